@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// The one path separator every path function works on.
+inline constexpr QChar kSep = u'/';
+
+QString GetFolderPart(const QString& path);
+QString RemoveExtension(const QString& path);
+QString GetFileName(const QString& path);
+QString RemoveDoubleBackslashes(const QString& path);

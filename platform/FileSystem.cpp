@@ -1,0 +1,202 @@
+#include "platform/FileSystem.h"
+
+#include "platform/RuntimeError.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QByteArray EncodePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+namespace {
+QStringView lastComponent(QStringView path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+int attributesOf(const struct stat& target, bool isLink, QStringView name)
+{
+    int attributes = 0;
+    if (S_ISDIR(target.st_mode)) {
+        attributes |= Attr::Directory;
+    } else {
+        attributes |= Attr::Archive;
+        if (!(target.st_mode & S_IWUSR))
+            attributes |= Attr::ReadOnly;
+    }
+    if (name.startsWith(u'.') && name != u"." && name != u"..")
+        attributes |= Attr::Hidden;
+    if (isLink)
+        attributes |= Attr::ReparsePoint;
+    return attributes;
+}
+
+[[noreturn]] void raiseForErrno(int error, bool missingIsFile)
+{
+    switch (error) {
+    case ENOENT: throw RuntimeError(missingIsFile ? ErrorNumber::FileNotFound : ErrorNumber::PathNotFound);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: throw RuntimeError(ErrorNumber::PathNotFound);
+    case EACCES:
+    case EPERM: throw RuntimeError(ErrorNumber::PermissionDenied);
+    default: throw RuntimeError(ErrorNumber::PathFileAccessError);
+    }
+}
+
+bool sortsBefore(const QString& a, const QString& b)
+{
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+bool hasWildcard(QStringView pattern)
+{
+    return pattern.contains(u'*') || pattern.contains(u'?');
+}
+} // namespace
+
+int GetAttr(const QString& path)
+{
+    if (path.isEmpty())
+        throw RuntimeError(ErrorNumber::FileNotFound);
+    const QByteArray native = EncodePath(path);
+    struct stat linkInfo {};
+    if (::lstat(native.constData(), &linkInfo) != 0) {
+        const int error = errno;
+        // A missing name in an existing folder is a missing file, else a missing path.
+        struct stat parentInfo {};
+        const QByteArray parent = EncodePath(path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/'))));
+        const bool parentExists = path.contains(u'/') ? ::stat(parent.constData(), &parentInfo) == 0
+                                                       : true;
+        raiseForErrno(error, parentExists);
+    }
+    const bool isLink = S_ISLNK(linkInfo.st_mode);
+    struct stat target = linkInfo;
+    if (isLink && ::stat(native.constData(), &target) != 0)
+        target = linkInfo; // a dangling link counts as a file
+    return attributesOf(target, isLink, lastComponent(path));
+}
+
+bool IsReadOnly(const QString& path)
+{
+    struct stat info {};
+    return ::stat(EncodePath(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+           !(info.st_mode & S_IWUSR);
+}
+
+bool WildcardMatch(QStringView pattern, QStringView name)
+{
+    if (pattern == u"*.*" || pattern == u"*")
+        return true;
+    // Iterative glob with one backtrack point for the last "*".
+    qsizetype p = 0, n = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+namespace {
+// Every entry of a folder with its attributes; errno set when it cannot be opened.
+template <typename Visit> bool forEachEntry(const QString& folder, Visit visit)
+{
+    const QByteArray nativeFolder = EncodePath(folder.isEmpty() ? QStringLiteral(".") : folder);
+    DIR* dir = ::opendir(nativeFolder.constData());
+    if (!dir)
+        return false;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+            continue;
+        const QString name = QFile::decodeName(raw);
+        visit(name, [dirFd, raw, &name]() {
+            struct stat linkInfo {};
+            if (::fstatat(dirFd, raw, &linkInfo, AT_SYMLINK_NOFOLLOW) != 0)
+                return -1;
+            const bool isLink = S_ISLNK(linkInfo.st_mode);
+            struct stat target = linkInfo;
+            if (isLink && ::fstatat(dirFd, raw, &target, 0) != 0)
+                target = linkInfo;
+            return attributesOf(target, isLink, name);
+        });
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool admitted(int attributes, int mask)
+{
+    if (attributes < 0)
+        return false;
+    if ((attributes & Attr::Directory) && !(mask & Attr::Directory))
+        return false;
+    if ((attributes & Attr::Hidden) && !(mask & Attr::Hidden))
+        return false;
+    if ((attributes & Attr::System) && !(mask & Attr::System))
+        return false;
+    return true;
+}
+} // namespace
+
+QStringList ListDirectory(const QString& folder, const QString& pattern, int attributeMask)
+{
+    QStringList names;
+    if (!hasWildcard(pattern)) {
+        // A plain name needs no listing: one status read answers it.
+        try {
+            QString path = folder;
+            if (!path.isEmpty() && !path.endsWith(u'/'))
+                path += u'/';
+            if (admitted(GetAttr(path + pattern), attributeMask))
+                names << pattern;
+        } catch (const RuntimeError&) {
+        }
+        return names;
+    }
+    forEachEntry(folder, [&](const QString& name, auto attributesOfEntry) {
+        if (WildcardMatch(pattern, name) && admitted(attributesOfEntry(), attributeMask))
+            names << name;
+    });
+    std::sort(names.begin(), names.end(), sortsBefore);
+    return names;
+}
+
+QStringList SubFolderNames(const QString& folder)
+{
+    QStringList names;
+    const bool opened = forEachEntry(folder, [&](const QString& name, auto attributesOfEntry) {
+        const int attributes = attributesOfEntry();
+        if (attributes >= 0 && (attributes & Attr::Directory))
+            names << name;
+    });
+    if (!opened)
+        raiseForErrno(errno, false);
+    std::sort(names.begin(), names.end(), sortsBefore);
+    return names;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The per-user settings store: application / section / key, all text. Every
+// read goes to the store, every write is on disk before it returns.
+class SettingsStore final
+{
+public:
+    static constexpr auto kApplication = "Brimvale";
+    static constexpr auto kSection = "Velloran";
+
+    // The stored text, or defaultText when the key was never written.
+    // Throws RuntimeError when the store cannot be read.
+    QString read(const QString& key, const QString& defaultText = {}) const;
+    // Throws RuntimeError when the store cannot be written.
+    void write(const QString& key, const QString& text);
+};
+
+// Reads a stored text as a boolean: "True"/"False" in any letter case, or a
+// number (zero is false). Anything else throws RuntimeError 13 "Type mismatch".
+bool ReadBoolean(const QString& text);
+QString BooleanText(bool value);

@@ -1,0 +1,55 @@
+#include "support/ScriptedUserInterface.h"
+
+#include "platform/RuntimeError.h"
+
+bool ScriptedUserInterface::messageBox(const QString& text, MessageButtons buttons,
+                                       MessageIcon icon, const QString& title)
+{
+    boxes.append({text, buttons, icon, title});
+    if (onBox)
+        onBox(boxes.last());
+    if (buttons == MessageButtons::Ok)
+        return true;
+    return !yesNoAnswers.isEmpty() && yesNoAnswers.takeFirst();
+}
+
+QString ScriptedUserInterface::showOpen(QWidget*, const OpenFileRequest& request)
+{
+    openRequests.append(request);
+    const QString answer = openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    if (answer.size() >= request.maxFileSize)
+        throw RuntimeError(ErrorNumber::FileNameBufferTooSmall,
+                           QStringLiteral("The FileName buffer is too small to store the "
+                                          "selected file name(s)."));
+    return answer;
+}
+
+QString ScriptedUserInterface::browseForFolder(QWidget*, const QString& prompt,
+                                               const QString& startFolder)
+{
+    folderPrompts.append(prompt);
+    folderStarts.append(startFolder);
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+}
+
+QString ScriptedUserInterface::inputBox(QWidget*, const QString& prompt, const QString&,
+                                        const QString& defaultText)
+{
+    inputPrompts.append(prompt);
+    inputDefaults.append(defaultText);
+    return inputAnswers.isEmpty() ? QString() : inputAnswers.takeFirst();
+}
+
+bool ScriptedUserInterface::openWithDesktop(const QString& target)
+{
+    desktopOpened.append(target);
+    return desktopOpens;
+}
+
+QStringList ScriptedUserInterface::boxTexts() const
+{
+    QStringList texts;
+    for (const Box& box : boxes)
+        texts << box.text;
+    return texts;
+}
