@@ -1,0 +1,275 @@
+#include "fsutil/FileOps.h"
+#include "platform/FileSystem.h"
+#include "platform/RuntimeError.h"
+#include "support/TempTree.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+void makeReadOnly(const QString& path)
+{
+    ::chmod(QFile::encodeName(path).constData(), 0444);
+}
+} // namespace
+
+class TestFileOps final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void existenceTests_data();
+    void existenceTests();
+    void attributes_data();
+    void attributes();
+    void attributesOfMissingPaths();
+    void killFile();
+    void copyFileChecked_data();
+    void copyFileChecked();
+    void copyOverReadOnlyLeavesItAlone();
+    void failedCopyKeepsEarlierFileWhole();
+    void writeBytesToFile();
+    void writeBytesToFileErrors();
+    void listDirectory();
+    void subFolderNames();
+    void wildcard_data();
+    void wildcard();
+
+private:
+    TempTree tree;
+};
+
+void TestFileOps::existenceTests_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("path");
+    tree.file("m/a.ogg");
+    tree.folder("m/sub");
+    QTest::newRow("file") << "m/a.ogg" << true << false << true;
+    QTest::newRow("folder") << "m/sub" << true << true << false;
+    QTest::newRow("missing") << "m/b.ogg" << false << false << false;
+    QTest::newRow("pattern") << "m/*.ogg" << false << false << false;
+    QTest::newRow("file used as folder") << "m/a.ogg/x" << false << false << false;
+}
+
+void TestFileOps::existenceTests()
+{
+    QFETCH(QString, relative);
+    const QString full = tree.path(relative);
+    QTEST(FileExists(full), "file");
+    QTEST(FolderExists(full), "folder");
+    QTEST(PathExists(full), "path");
+    QVERIFY(!FileExists(QString()) && !FolderExists(QString()) && !PathExists(QString()));
+}
+
+void TestFileOps::attributes_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<int>("expected");
+    tree.file("attr/plain.ogg");
+    tree.file("attr/.hidden.ogg");
+    makeReadOnly(tree.file("attr/.readonly.ogg"));
+    makeReadOnly(tree.file("attr/locked.ogg"));
+    tree.folder("attr/dir");
+    tree.folder("attr/.hiddendir");
+    QFile::link(tree.path("attr/plain.ogg"), tree.path("attr/filelink"));
+    QFile::link(tree.path("attr/dir"), tree.path("attr/dirlink"));
+    QTest::newRow("file") << "attr/plain.ogg" << 32;
+    QTest::newRow("hidden file") << "attr/.hidden.ogg" << 34;
+    QTest::newRow("hidden read-only file") << "attr/.readonly.ogg" << 35;
+    QTest::newRow("read-only file") << "attr/locked.ogg" << 33;
+    QTest::newRow("folder") << "attr/dir" << 16;
+    QTest::newRow("folder with separator") << "attr/dir/" << 16;
+    QTest::newRow("hidden folder") << "attr/.hiddendir" << 18;
+    QTest::newRow("link to file") << "attr/filelink" << 1056;
+    QTest::newRow("link to folder") << "attr/dirlink" << 1040;
+}
+
+void TestFileOps::attributes()
+{
+    QFETCH(QString, relative);
+    QTEST(GetAttr(tree.path(relative)), "expected");
+}
+
+void TestFileOps::attributesOfMissingPaths()
+{
+    auto numberFor = [](const QString& path) {
+        try {
+            GetAttr(path);
+        } catch (const RuntimeError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    QCOMPARE(numberFor(tree.path("nothing.ogg")), 53);
+    QCOMPARE(numberFor(tree.path("no/such/a.ogg")), 76);
+}
+
+void TestFileOps::killFile()
+{
+    KillFile(tree.path("never-there"));
+    const QString plain = tree.file("kill/plain");
+    const QString locked = tree.file("kill/locked");
+    makeReadOnly(locked);
+    const QString folder = tree.folder("kill/folder");
+    KillFile(plain);
+    KillFile(locked);
+    KillFile(folder);
+    QVERIFY(!FileExists(plain));
+    QVERIFY(!FileExists(locked));
+    QVERIFY(FolderExists(folder));
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, FsoDeleteFile(tree.path("kill/never-there")));
+}
+
+void TestFileOps::copyFileChecked_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("copiedTo");
+    tree.file("in/a.ogg", "new");
+    tree.folder("out");
+    tree.file("out/old.ogg", "an older, longer content");
+    QTest::newRow("plain") << "in/a.ogg" << "out/b.ogg" << int(CopyOutcome::Copied) << "out/b.ogg";
+    QTest::newRow("doubled separators") << "in//a.ogg" << "out//c.ogg" << int(CopyOutcome::Copied)
+                                        << "out/c.ogg";
+    QTest::newRow("replaces existing") << "in/a.ogg" << "out/old.ogg"
+                                       << int(CopyOutcome::Copied) << "out/old.ogg";
+    QTest::newRow("blank destination") << "in/a.ogg" << "   " << int(CopyOutcome::BlankArgument)
+                                       << "";
+    QTest::newRow("missing folder") << "in/a.ogg" << "nowhere/b.ogg"
+                                    << int(CopyOutcome::TargetFolderMissing) << "";
+    QTest::newRow("missing source") << "in/zz.ogg" << "out/d.ogg"
+                                    << int(CopyOutcome::SourceMissing) << "";
+    QTest::newRow("pattern source") << "in/*.ogg" << "out/e.ogg"
+                                    << int(CopyOutcome::SourceMissing) << "";
+}
+
+void TestFileOps::copyFileChecked()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QString, copiedTo);
+    const QString dst = destination.trimmed().isEmpty() ? destination : tree.path(destination);
+    QTEST(int(CopyFileWithOutcome(tree.path(source), dst)), "outcome");
+    if (!copiedTo.isEmpty())
+        QCOMPARE(tree.read(copiedTo), QByteArray("new"));
+    // Nothing but the result is left behind.
+    const QStringList parts = QDir(tree.path("out")).entryList(QStringList("*.part-*"),
+                                                               QDir::Files | QDir::Hidden);
+    QVERIFY2(parts.isEmpty(), qPrintable(parts.join(',')));
+}
+
+void TestFileOps::copyOverReadOnlyLeavesItAlone()
+{
+    const QString source = tree.file("ro/src", "new");
+    const QString target = tree.file("ro/target", "old");
+    makeReadOnly(target);
+    QCOMPARE(CopyFileWithOutcome(source, target), CopyOutcome::TargetReadOnly);
+    QCOMPARE(tree.read("ro/target"), QByteArray("old"));
+}
+
+void TestFileOps::failedCopyKeepsEarlierFileWhole()
+{
+    // A file-size limit stands in for a full disk: the write fails part-way.
+    const QString source = tree.file("full/src", QByteArray(256 * 1024, 'n'));
+    const QString target = tree.file("full/target", "earlier result");
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const CopyOutcome outcome = CopyFileWithOutcome(source, target);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    QCOMPARE(outcome, CopyOutcome::WriteFailed);
+    QCOMPARE(tree.read("full/target"), QByteArray("earlier result"));
+    QCOMPARE(QDir(tree.path("full")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void TestFileOps::writeBytesToFile()
+{
+    const QByteArray bytes(88, 'b');
+    WriteBytesToFile(bytes, tree.path("new.bat"));
+    QCOMPARE(tree.read("new.bat"), bytes);
+    tree.file("longer.bat", QByteArray(100, 'o'));
+    WriteBytesToFile(bytes, tree.path("longer.bat"));
+    QCOMPARE(tree.read("longer.bat"), bytes + QByteArray(12, 'o'));
+}
+
+void TestFileOps::writeBytesToFileErrors()
+{
+    auto numberFor = [](const QString& path) {
+        try {
+            WriteBytesToFile("x", path);
+        } catch (const RuntimeError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    QCOMPARE(numberFor(tree.path("no/such/folder/x")), 76);
+    QCOMPARE(numberFor(tree.folder("a-folder")), 75);
+    const QString locked = tree.file("locked.bin");
+    makeReadOnly(locked);
+    QCOMPARE(numberFor(locked), 75);
+}
+
+void TestFileOps::listDirectory()
+{
+    tree.file("list/b.ogg");
+    tree.file("list/A.OGG");
+    tree.file("list/c.txt");
+    tree.file("list/noext");
+    tree.file("list/.hidden.ogg");
+    tree.folder("list/sub.ogg");
+    const QString folder = tree.path("list");
+    QCOMPARE(ListDirectory(folder, "*.ogg", 0), QStringList({"A.OGG", "b.ogg"}));
+    QCOMPARE(ListDirectory(folder, "*.ogg", 6), QStringList({".hidden.ogg", "A.OGG", "b.ogg"}));
+    QCOMPARE(ListDirectory(folder, "*.ogg", 16), QStringList({"A.OGG", "b.ogg", "sub.ogg"}));
+    QCOMPARE(ListDirectory(folder, "*.*", 0), QStringList({"A.OGG", "b.ogg", "c.txt", "noext"}));
+    QCOMPARE(ListDirectory(folder, "c.txt", 0), QStringList({"c.txt"}));
+    QCOMPARE(ListDirectory(folder, ".hidden.ogg", 0), QStringList());
+    QCOMPARE(ListDirectory(tree.path("missing"), "*.*", 6), QStringList());
+}
+
+void TestFileOps::subFolderNames()
+{
+    tree.folder("sf/b");
+    tree.folder("sf/A");
+    tree.folder("sf/.h");
+    tree.file("sf/file");
+    QCOMPARE(SubFolderNames(tree.path("sf")), QStringList({".h", "A", "b"}));
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, SubFolderNames(tree.path("sf/none")));
+}
+
+void TestFileOps::wildcard_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("ext any case") << "*.ogg" << "a.OGG" << true;
+    QTest::newRow("other ext") << "*.ogg" << "a.oga" << false;
+    QTest::newRow("ext prefix only") << "*.ogg" << "a.oggx" << false;
+    QTest::newRow("all names") << "*.*" << "noext" << true;
+    QTest::newRow("question mark") << "?.txt" << "B.TXT" << true;
+    QTest::newRow("question mark needs one") << "?.txt" << ".txt" << false;
+    QTest::newRow("star in middle") << "a*z.ogg" << "abcz.ogg" << true;
+    QTest::newRow("non-ASCII case") << "*.ÖGG" << "x.ögg" << true;
+}
+
+void TestFileOps::wildcard()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QTEST(WildcardMatch(pattern, name), "matches");
+}
+
+QTEST_GUILESS_MAIN(TestFileOps)
+#include "tst_fileops.moc"
