@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class Environment;
+
+// Resource ids of the tool kit, all of type "CUSTOM".
+namespace ToolResource {
+inline constexpr int Lame = 101;
+inline constexpr int OggDec = 102;
+inline constexpr int Script = 103;
+} // namespace ToolResource
+
+// The names of the work files in the work folder T.
+namespace WorkFile {
+inline constexpr auto Lame = "lame.exe";
+inline constexpr auto OggDec = "oggdec.exe";
+inline constexpr auto Script = "ogg2mp3.bat";
+inline constexpr auto Source = "audio.ogg";
+inline constexpr auto Sentinel = "audio.nfo";
+inline constexpr auto Wave = "audio.wav";
+inline constexpr auto Result = "audio.mp3";
+} // namespace WorkFile
+
+// The resource's bytes, complete and unchanged. Throws RuntimeError when there
+// is no such resource.
+QByteArray ReadResource(int id, const QString& type = QStringLiteral("CUSTOM"));
+
+struct WorkFolder
+{
+    QString path;    // no trailing separator; empty when no safe folder could be had
+    QString problem; // why, in plain words, when path is empty
+    bool isValid() const { return !path.isEmpty(); }
+};
+
+// T: TEMP when it names a folder the user owns that neither group nor others
+// may write; otherwise a private folder made for the user under the system's
+// temporary folder. Computed afresh at every call.
+WorkFolder ResolveWorkFolder(const Environment& environment);
