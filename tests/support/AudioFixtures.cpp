@@ -1,0 +1,91 @@
+#include "support/AudioFixtures.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace AudioFixtures {
+
+bool writeWav(const QString& path, double seconds, double frequency)
+{
+    constexpr quint32 rate = 44100;
+    constexpr quint16 channels = 2, bits = 16;
+    const quint32 frames = quint32(seconds * rate);
+    const quint32 dataBytes = frames * channels * (bits / 8);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + dataBytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << channels << rate
+        << quint32(rate * channels * (bits / 8)) << quint16(channels * (bits / 8)) << bits;
+    out.writeRawData("data", 4);
+    out << dataBytes;
+    for (quint32 i = 0; i < frames; ++i) {
+        const auto sample = qint16(8000 * std::sin(2 * M_PI * frequency * i / rate));
+        out << sample << sample;
+    }
+    return out.status() == QDataStream::Ok;
+}
+
+bool writeOgg(const QString& path, double seconds, double frequency)
+{
+    QTemporaryDir scratch;
+    const QString wav = scratch.filePath(QStringLiteral("source.wav"));
+    if (!writeWav(wav, seconds, frequency))
+        return false;
+    QProcess oggenc;
+    oggenc.start(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"), path, wav});
+    return oggenc.waitForFinished(60000) && oggenc.exitCode() == 0 && QFileInfo::exists(path);
+}
+
+double wavDuration(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+        return -1;
+    auto u32 = [&](qsizetype at) {
+        return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
+               quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
+    };
+    quint32 byteRate = 0;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const quint32 size = u32(at + 4);
+        if (id == "fmt " && at + 16 <= bytes.size())
+            byteRate = u32(at + 16);
+        if (id == "data" && byteRate > 0) {
+            // Streamed WAVs may leave the size unset: count what is there.
+            const qsizetype available = bytes.size() - (at + 8);
+            const qsizetype dataBytes =
+                (size == 0 || size > quint32(available)) ? available : qsizetype(size);
+            return double(dataBytes) / byteRate;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return -1;
+}
+
+double mp3Duration(const QString& path)
+{
+    QTemporaryDir scratch;
+    const QString wav = scratch.filePath(QStringLiteral("decoded.wav"));
+    QProcess lame;
+    lame.start(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("--decode"),
+                                        path, wav});
+    if (!lame.waitForFinished(60000) || lame.exitCode() != 0)
+        return -1;
+    return wavDuration(wav);
+}
+
+} // namespace AudioFixtures

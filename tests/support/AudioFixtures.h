@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Real audio for end-to-end tests, made on the spot.
+namespace AudioFixtures {
+// A 44.1 kHz 16-bit stereo sine WAV of the given length.
+bool writeWav(const QString& path, double seconds, double frequency = 440.0);
+// An Ogg Vorbis file encoded from such a WAV by the real oggenc.
+bool writeOgg(const QString& path, double seconds, double frequency = 440.0);
+// Length in seconds of a PCM WAV file, from its header; negative when unreadable.
+double wavDuration(const QString& path);
+// Length of an MP3 decoded by the real lame; negative when it does not decode.
+double mp3Duration(const QString& path);
+} // namespace AudioFixtures
