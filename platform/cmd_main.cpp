@@ -1,4 +1,24 @@
-int main()
+// velloran-cmd SCRIPT: runs a ".bat" file in the current folder, the way the
+// program's scripts expect the Windows command interpreter to run them.
+#include "platform/BatchScript.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+int main(int argc, char* argv[])
 {
-    return 0;
+    if (argc != 2) {
+        std::fputs("usage: velloran-cmd SCRIPT\n", stderr);
+        return 2;
+    }
+    BatchContext context;
+    if (const char* path = std::getenv("PATH")) {
+        context.searchPath = path;
+    } else {
+        char fallback[256] = {};
+        ::confstr(_CS_PATH, fallback, sizeof fallback);
+        context.searchPath = fallback;
+    }
+    return RunBatchFile(argv[1], context);
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+// The words of a command line: separated by blanks and tabs; a double-quoted
+// stretch belongs to its word whole, without its quotes. An empty pair of
+// quotes is an empty word.
+QList<QByteArray> SplitBatchWords(QByteArrayView line);
+
+// The lines of a batch file as words: the bytes up to the first NUL, split at
+// CR LF or LF; blank lines are left out.
+QList<QList<QByteArray>> ReadBatchLines(QByteArrayView script);
+
+struct BatchContext
+{
+    // Where "del" deletes and programs are looked for first; empty for the
+    // current folder.
+    QByteArray workingFolder;
+    // Folders searched after the working folder, separated by ":".
+    QByteArray searchPath;
+};
+
+// Exit codes of lines that started nothing, as a POSIX shell has them.
+inline constexpr int kBatchCannotRun = 126;
+inline constexpr int kBatchNotFound = 127;
+
+// Runs every line whatever the outcome of the ones before it, and returns the
+// exit code of the last line. Programs are started with argument vectors; no
+// shell sees the words.
+int RunBatchLines(const QList<QList<QByteArray>>& lines, const BatchContext& context);
+int RunBatchFile(const QByteArray& scriptPath, const BatchContext& context);
+
+// A ".bat" or ".cmd" file, by its name, in any letter case.
+bool IsBatchFileName(QByteArrayView path);
+
+// A process's exit code from its wait status: its own code, or 128 plus the
+// signal number when a signal ended it.
+int ExitCodeFromWaitStatus(int status);

@@ -1,0 +1,251 @@
+#include "engine/ToolKit.h"
+#include "platform/RuntimeError.h"
+#include "support/FakeEnvironment.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QByteArray kScript("oggdec audio.ogg\r\nlame audio.wav audio.mp3\r\ndel audio.nfo\r\n"
+                         "del audio.ogg\r\ndel audio.wav\0",
+                         88);
+
+constexpr uid_t kNobody = 65534;
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes `path` as `kind` says: "dir MODE" (octal), "file", "symlink" (to a
+// private folder elsewhere), "foreign" (a private folder of another user), or
+// nothing for "absent".
+void make(TempTree& tree, const QString& path, const QString& kind)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (kind.startsWith(u"dir ")) {
+        QDir().mkpath(path);
+        ::chmod(native.constData(), mode_t(kind.mid(4).toUInt(nullptr, 8)));
+    } else if (kind == u"file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (kind == u"symlink") {
+        const QString target = tree.folder(QStringLiteral("elsewhere"));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(QFile::link(target, path));
+    } else if (kind == u"foreign") {
+        QDir().mkpath(path);
+        ::chmod(native.constData(), 0700);
+        QCOMPARE(::chown(native.constData(), kNobody, kNobody), 0);
+    }
+}
+} // namespace
+
+class TestToolKit final : public QObject
+{
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void initTestCase() { m_tmpdir = qgetenv("TMPDIR"); }
+    void cleanup()
+    {
+        if (m_tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_tmpdir);
+    }
+
+    void scriptIsCarriedByteForByte();
+    void toolsAreThisMachinesPrograms_data();
+    void toolsAreThisMachinesPrograms();
+    void missingResourceRaises_data();
+    void missingResourceRaises();
+    void workFolder_data();
+    void workFolder();
+    void privateFolderIsOwnerOnlyWhateverTheUmask();
+
+  private:
+    QByteArray m_tmpdir;
+};
+
+void TestToolKit::scriptIsCarriedByteForByte()
+{
+    const QByteArray script = ReadResource(ToolResource::Script);
+    QCOMPARE(script.size(), 88);
+    QCOMPARE(script, kScript);
+    QVERIFY(script.endsWith(QByteArray("wav\0", 4)));
+    QCOMPARE(script, contentOf(QFINDTESTDATA("../resources/ogg2mp3.bat")));
+}
+
+void TestToolKit::toolsAreThisMachinesPrograms_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("101 lame") << ToolResource::Lame << "/usr/bin/lame";
+    QTest::newRow("102 oggdec") << ToolResource::OggDec << "/usr/bin/oggdec";
+}
+
+void TestToolKit::toolsAreThisMachinesPrograms()
+{
+    QFETCH(int, id);
+    QFETCH(QString, program);
+    const QByteArray expected = contentOf(QFileInfo(program).canonicalFilePath());
+    QVERIFY(expected.startsWith("\x7f"
+                                "ELF"));
+    QCOMPARE(ReadResource(id, QStringLiteral("CUSTOM")), expected);
+}
+
+void TestToolKit::missingResourceRaises_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("unknown id") << 104 << "CUSTOM";
+    QTest::newRow("other type") << 101 << "ICON";
+}
+
+void TestToolKit::missingResourceRaises()
+{
+    QFETCH(int, id);
+    QFETCH(QString, type);
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, ReadResource(id, type));
+}
+
+void TestToolKit::workFolder_data()
+{
+    QTest::addColumn<QString>("temp");       // how TEMP's folder is made, "unset", "empty"
+    QTest::addColumn<QString>("privateDir"); // how "<tmp>/velloran-<uid>" is found
+    QTest::addColumn<QString>("expected");   // "TEMP", "private" or "none"
+
+    const bool root = ::geteuid() == 0;
+    QTest::newRow("private TEMP") << "dir 700"
+                                  << "absent"
+                                  << "TEMP";
+    QTest::newRow("TEMP others may read") << "dir 755"
+                                          << "absent"
+                                          << "TEMP";
+    QTest::newRow("TEMP with a trailing separator") << "dir 700/"
+                                                    << "absent"
+                                                    << "TEMP";
+    QTest::newRow("TEMP unset") << "unset"
+                                << "absent"
+                                << "private";
+    QTest::newRow("TEMP empty") << "empty"
+                                << "absent"
+                                << "private";
+    QTest::newRow("TEMP missing") << "absent"
+                                  << "absent"
+                                  << "private";
+    QTest::newRow("TEMP a file") << "file"
+                                 << "absent"
+                                 << "private";
+    QTest::newRow("TEMP a symbolic link") << "symlink"
+                                          << "absent"
+                                          << "private";
+    QTest::newRow("TEMP world-writable") << "dir 777"
+                                         << "absent"
+                                         << "private";
+    QTest::newRow("TEMP group-writable") << "dir 775"
+                                         << "absent"
+                                         << "private";
+    QTest::newRow("TEMP shared like /tmp") << "dir 1777"
+                                           << "absent"
+                                           << "private";
+    if (root)
+        QTest::newRow("TEMP of another user") << "foreign"
+                                              << "absent"
+                                              << "private";
+    QTest::newRow("private folder reused") << "unset"
+                                           << "dir 700"
+                                           << "private";
+    QTest::newRow("private folder open to all") << "unset"
+                                                << "dir 777"
+                                                << "none";
+    QTest::newRow("private folder readable by group") << "unset"
+                                                      << "dir 750"
+                                                      << "none";
+    QTest::newRow("private folder a symbolic link") << "unset"
+                                                    << "symlink"
+                                                    << "none";
+    QTest::newRow("private folder a file") << "unset"
+                                           << "file"
+                                           << "none";
+    if (root)
+        QTest::newRow("private folder of another user") << "unset"
+                                                        << "foreign"
+                                                        << "none";
+    QTest::newRow("no system temporary folder") << "unset"
+                                                << "no tmp"
+                                                << "none";
+}
+
+void TestToolKit::workFolder()
+{
+    QFETCH(QString, temp);
+    QFETCH(QString, privateDir);
+    QFETCH(QString, expected);
+
+    TempTree tree;
+    const QString tmp = privateDir == u"no tmp" ? tree.path(QStringLiteral("gone"))
+                                                : tree.folder(QStringLiteral("tmp"));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const QString privatePath = tmp + QStringLiteral("/velloran-") + QString::number(::geteuid());
+    make(tree, privatePath, privateDir);
+
+    FakeEnvironment environment;
+    const QString tempPath = tree.path(QStringLiteral("temp"));
+    if (temp == u"empty")
+        environment.variables.insert(QStringLiteral("TEMP"), QString());
+    else if (temp != u"unset")
+        environment.variables.insert(QStringLiteral("TEMP"),
+                                     temp.endsWith(u'/') ? tempPath + u'/' : tempPath);
+    make(tree, tempPath, temp.endsWith(u'/') ? temp.chopped(1) : temp);
+
+    const WorkFolder folder = ResolveWorkFolder(environment);
+    if (expected == u"none") {
+        QCOMPARE(folder.path, QString());
+        QVERIFY(!folder.isValid());
+        QVERIFY(folder.problem.startsWith(u"Velloran could not find a private work folder."));
+        // Nothing was written where it was not safe to write.
+        if (QFileInfo(privatePath).isDir())
+            QCOMPARE(QDir(privatePath)
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                    QDir::System),
+                     QStringList());
+        return;
+    }
+    QVERIFY(folder.isValid());
+    QCOMPARE(folder.problem, QString());
+    QCOMPARE(folder.path, expected == u"TEMP" ? tempPath : privatePath);
+    if (expected == u"private") {
+        struct stat info = {};
+        QCOMPARE(::lstat(QFile::encodeName(privatePath).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        QCOMPARE(info.st_uid, ::geteuid());
+    }
+}
+
+void TestToolKit::privateFolderIsOwnerOnlyWhateverTheUmask()
+{
+    TempTree tree;
+    qputenv("TMPDIR", QFile::encodeName(tree.root()));
+    const mode_t before = ::umask(0277);
+    const WorkFolder folder = ResolveWorkFolder(FakeEnvironment());
+    ::umask(before);
+
+    QVERIFY(folder.isValid());
+    struct stat info = {};
+    QCOMPARE(::lstat(QFile::encodeName(folder.path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    // Asked again, the same folder serves.
+    QCOMPARE(ResolveWorkFolder(FakeEnvironment()).path, folder.path);
+}
+
+QTEST_GUILESS_MAIN(TestToolKit)
+#include "tst_toolkit.moc"
