@@ -18,7 +18,7 @@ endforeach()
 
 set(problems "")
 # Samples are optional, but once built they must travel with the program.
-if(IS_DIRECTORY ${BUILD_DIR}/bin/Samples AND NOT IS_DIRECTORY ${STAGE}${PROGRAM_DIR}/Samples)
+if(IS_DIRECTORY ${SAMPLES_DIR} AND NOT IS_DIRECTORY ${STAGE}${PROGRAM_DIR}/Samples)
   string(APPEND problems "\n  missing: ${PROGRAM_DIR}/Samples")
 endif()
 foreach(path ${expected_programs} ${expected_files})

@@ -9,7 +9,7 @@ set(VELLORAN_INSTALL_DIR /opt/velloran CACHE PATH
 install(TARGETS velloran velloran-cmd RUNTIME DESTINATION ${VELLORAN_INSTALL_DIR})
 
 # Made by the build when the sample files are generated.
-install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/Samples DESTINATION ${VELLORAN_INSTALL_DIR} OPTIONAL)
+install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Samples DESTINATION ${VELLORAN_INSTALL_DIR} OPTIONAL)
 
 # The skin and the pointers are optional; they sit in resources/ as they will
 # sit beside the program.
@@ -64,6 +64,7 @@ include(CPack)
 if(VELLORAN_TESTS)
   add_test(NAME install_tree COMMAND ${CMAKE_COMMAND}
     -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSTAGE=${CMAKE_BINARY_DIR}/install-tree-test
+    -DSAMPLES_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Samples
     -DPROGRAM_DIR=${VELLORAN_INSTALL_DIR} -DPREFIX=/usr
     -P ${CMAKE_SOURCE_DIR}/cmake/CheckInstallTree.cmake)
 endif()
