@@ -122,7 +122,9 @@ bool WildcardMatch(QStringView pattern, QStringView name)
 }
 
 namespace {
-// Every entry of a folder with its attributes; errno set when it cannot be opened.
+// Every entry of a folder with its type as the listing tells it (DT_UNKNOWN
+// when it does not) and its attributes, read only when asked for; errno set
+// when the folder cannot be opened.
 template <typename Visit> bool forEachEntry(const QString& folder, Visit visit)
 {
     const QByteArray nativeFolder = EncodePath(folder.isEmpty() ? QStringLiteral(".") : folder);
@@ -135,7 +137,7 @@ template <typename Visit> bool forEachEntry(const QString& folder, Visit visit)
         if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
             continue;
         const QString name = QFile::decodeName(raw);
-        visit(name, [dirFd, raw, &name]() {
+        visit(name, entry->d_type, [dirFd, raw, &name]() {
             struct stat linkInfo {};
             if (::fstatat(dirFd, raw, &linkInfo, AT_SYMLINK_NOFOLLOW) != 0)
                 return -1;
@@ -166,34 +168,74 @@ bool admitted(int attributes, int mask)
 
 QStringList ListDirectory(const QString& folder, const QString& pattern, int attributeMask)
 {
+    const QList<DirectoryEntry> entries = ListDirectoryEntries(folder, pattern, attributeMask);
     QStringList names;
+    names.reserve(entries.size());
+    for (const DirectoryEntry& entry : entries)
+        names << entry.name;
+    return names;
+}
+
+QList<DirectoryEntry> ListDirectoryEntries(const QString& folder, const QString& pattern,
+                                           int attributeMask)
+{
+    QList<DirectoryEntry> entries;
     if (!hasWildcard(pattern)) {
         // A plain name needs no listing: one status read answers it.
         try {
             QString path = folder;
             if (!path.isEmpty() && !path.endsWith(u'/'))
                 path += u'/';
-            if (admitted(GetAttr(path + pattern), attributeMask))
-                names << pattern;
+            const int attributes = GetAttr(path + pattern);
+            if (admitted(attributes, attributeMask))
+                entries.append({pattern, attributes});
         } catch (const RuntimeError&) {
         }
-        return names;
+        return entries;
     }
-    forEachEntry(folder, [&](const QString& name, auto attributesOfEntry) {
-        if (WildcardMatch(pattern, name) && admitted(attributesOfEntry(), attributeMask))
-            names << name;
+    forEachEntry(folder, [&](const QString& name, unsigned char, auto attributesOfEntry) {
+        if (!WildcardMatch(pattern, name))
+            return;
+        const int attributes = attributesOfEntry();
+        if (admitted(attributes, attributeMask))
+            entries.append({name, attributes});
     });
-    std::sort(names.begin(), names.end(), sortsBefore);
-    return names;
+    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+        return sortsBefore(a.name, b.name);
+    });
+    return entries;
+}
+
+namespace {
+std::function<int(const QString&)>& subFolderNamesFault()
+{
+    static std::function<int(const QString&)> instance;
+    return instance;
+}
+} // namespace
+
+void SetSubFolderNamesFault(std::function<int(const QString& folder)> fault)
+{
+    subFolderNamesFault() = std::move(fault);
 }
 
 QStringList SubFolderNames(const QString& folder)
 {
+    if (subFolderNamesFault()) {
+        if (const int error = subFolderNamesFault()(folder))
+            throw RuntimeError(error);
+    }
     QStringList names;
-    const bool opened = forEachEntry(folder, [&](const QString& name, auto attributesOfEntry) {
-        const int attributes = attributesOfEntry();
-        if (attributes >= 0 && (attributes & Attr::Directory))
+    const bool opened = forEachEntry(folder, [&](const QString& name, unsigned char type,
+                                                 auto attributesOfEntry) {
+        // The listing's own type spares a status read, except for links.
+        if (type == DT_DIR) {
             names << name;
+        } else if (type == DT_LNK || type == DT_UNKNOWN) {
+            const int attributes = attributesOfEntry();
+            if (attributes >= 0 && (attributes & Attr::Directory))
+                names << name;
+        }
     });
     if (!opened)
         raiseForErrno(errno, false);

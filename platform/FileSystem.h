@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +30,24 @@ bool IsReadOnly(const QString& path);
 // always), sorted by name ignoring letter case. "." and ".." are never listed.
 QStringList ListDirectory(const QString& folder, const QString& pattern, int attributeMask);
 
+struct DirectoryEntry
+{
+    QString name;
+    int attributes; // as GetAttr gives them
+};
+
+// The same listing with each name's attribute value, read with the listing.
+QList<DirectoryEntry> ListDirectoryEntries(const QString& folder, const QString& pattern,
+                                           int attributeMask);
+
 // Subfolder names, in listing order. Throws RuntimeError 70 (permission
 // denied) or 76 (path not found) when the folder cannot be read.
 QStringList SubFolderNames(const QString& folder);
+
+// For tests, which may run as root where permissions do not deny reading:
+// SubFolderNames throws the error number the fault returns for a folder (0 for
+// none). An empty function removes the fault.
+void SetSubFolderNamesFault(std::function<int(const QString& folder)> fault);
 
 bool WildcardMatch(QStringView pattern, QStringView name);
 
