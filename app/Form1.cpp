@@ -1,0 +1,432 @@
+#include "app/Form1.h"
+
+#include "app/ApplicationTitle.h"
+#include "app/ErrorTrap.h"
+#include "app/ProductIcon.h"
+#include "app/ProgressBar.h"
+#include "app/UserInterface.h"
+#include "fsutil/PathFunctions.h"
+#include "list/BrowseForFolder.h"
+#include "platform/DesktopFolder.h"
+#include "platform/Environment.h"
+#include "settings/SettingsStore.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
+
+namespace {
+
+constexpr int kKeyDelete = 46;
+// The label a failure in a handler without labels reports.
+constexpr int kUnlabelled = 0;
+
+const auto kListHeader = QStringLiteral("OGG File(s)");
+const auto kListToolTip =
+    QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to "
+                   "right and out of window to reveal full names.");
+const auto kBrowsePrompt = QStringLiteral("Please select folder:");
+
+namespace Key {
+const auto Option1 = QStringLiteral("Option1");
+const auto Option2 = QStringLiteral("Option2");
+const auto Text1 = QStringLiteral("Text1");
+const auto LastFolderDot = QStringLiteral("LastFolderDot");
+} // namespace Key
+
+// The design measures in twips, 15 to a pixel at 96 dots per inch.
+int twips(int value)
+{
+    return qRound(value / 15.0);
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return {twips(left), twips(top), twips(width), twips(height)};
+}
+
+QFont designFont(qreal points)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+QPushButton* pushButton(QWidget* parent, const char* name, const QString& caption,
+                        const QRect& geometry)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setFont(designFont(11.25));
+    return button;
+}
+
+QString form1Tag(const char* procedure)
+{
+    return QStringLiteral("in Kestrune2021/08/31.Form1.") + QLatin1String(procedure) + u' ';
+}
+
+} // namespace
+
+Form1::Form1(const Form1Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+{
+    createControls();
+    connectHandlers();
+    if (const QScreen* screen = this->screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                        screen->availableGeometry()));
+}
+
+void Form1::createControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFixedSize(twips(8040), twips(6690));
+    setFont(designFont(9));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    ListView1 = new QTreeView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(twipsRect(120, 120, 7800, 2535));
+    ListView1->setModel(&m_fileList);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setTextElideMode(Qt::ElideNone);
+    ListView1->setAllColumnsShowFocus(true);
+    // Rows move by the window's own dragging; Qt's item drag stays off.
+    ListView1->setDragEnabled(false);
+    ListView1->setDragDropMode(QAbstractItemView::NoDragDrop);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setSectionsMovable(false);
+    ListView1->setToolTip(kListToolTip);
+    ListView1->installEventFilter(this);
+    ListView1->viewport()->installEventFilter(this);
+
+    PushButton1 = pushButton(this, "PushButton1", QStringLiteral("Add OGG File(s)"),
+                             twipsRect(120, 2750, 3840, 405));
+    PushButton3 = pushButton(this, "PushButton3", QStringLiteral("Add All OGG File(s) In Folder"),
+                             twipsRect(4080, 2750, 3840, 405));
+    PushButton7 = pushButton(this, "PushButton7", QStringLiteral("Clear List"),
+                             twipsRect(120, 3260, 3840, 405));
+    PushButton8 = pushButton(this, "PushButton8", QStringLiteral("Load Sample/Example Files"),
+                             twipsRect(4080, 3260, 3840, 405));
+
+    Frame5 = new QGroupBox(QStringLiteral("Save Option"), this);
+    Frame5->setObjectName(QStringLiteral("Frame5"));
+    Frame5->setGeometry(twipsRect(120, 3720, 7800, 1815));
+
+    Option1 = new QRadioButton(QStringLiteral("Save results to this folder:"), Frame5);
+    Option1->setObjectName(QStringLiteral("Option1"));
+    Option1->setGeometry(twipsRect(240, 300, 3615, 255));
+
+    Frame1 = new QGroupBox(Frame5);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(twipsRect(480, 510, 6840, 810));
+
+    Text1 = new QLineEdit(Frame1);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twipsRect(240, 300, 5670, 345));
+
+    PushButton4 =
+        pushButton(Frame1, "PushButton4", QStringLiteral("..."), twipsRect(6000, 300, 600, 345));
+
+    Option2 = new QRadioButton(QStringLiteral("Save results in folder of original file"), Frame5);
+    Option2->setObjectName(QStringLiteral("Option2"));
+    Option2->setGeometry(twipsRect(240, 1410, 3615, 255));
+
+    PushButton2 = pushButton(this, "PushButton2", QStringLiteral("Start Converting"),
+                             twipsRect(120, 5650, 7800, 405));
+
+    ProgressBar1 = new ProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(twipsRect(120, 6170, 7800, 405));
+    ProgressBar1->setText(QStringLiteral("Progress Bar"));
+}
+
+void Form1::connectHandlers()
+{
+    connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
+    connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
+    connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
+    connect(PushButton7, &QPushButton::clicked, this, &Form1::PushButton7_Click);
+    connect(PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
+    // clicked, not toggled: setting an option from code is no click.
+    connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
+    connect(Option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
+    // textChanged, not textEdited: the program's own changes are stored too.
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    // Emitted after the view has selected the pressed row.
+    connect(ListView1, &QAbstractItemView::pressed, this, &Form1::ListView1_ItemClick);
+}
+
+void Form1::Form_Load()
+{
+    ErrorTrap trap(m_services.ui, QLatin1String(ProcedureTag::FormLoad));
+    trap.step(102, [&] { setWindowTitle(QLatin1String(kProductName)); });
+    trap.step(102, [&] { setWindowIcon(ProductIcon()); });
+    trap.step(102, [&] {
+        m_services.applicationTitle.setText(ApplicationTitleFor(QLatin1String(kProductName)));
+    });
+    trap.step(128, [&] { m_fileList.setHeaderText(kListHeader); });
+    trap.step(130, [&] { ListView1->header()->resizeSection(0, twips(7000)); });
+    RestoreOutputOptions(trap);
+}
+
+void Form1::RestoreOutputOptions(ErrorTrap& trap)
+{
+    SettingsStore& settings = m_services.settings;
+    trap.step(132, [&] {
+        const QString desktop = GetDesktopFolder();
+        Text1->setText(settings.read(Key::Text1, desktop));
+    });
+    trap.step(134, [&] {
+        setOptionValue(Option1, ReadBoolean(settings.read(Key::Option1, QStringLiteral("1"))));
+    });
+    trap.step(136, [&] {
+        setOptionValue(Option2, ReadBoolean(settings.read(Key::Option2, QStringLiteral("0"))));
+    });
+    if (trap.test(138, [&] { return Option1->isChecked(); }))
+        trap.step(140, [&] { Frame1->setEnabled(true); });
+    else
+        trap.step(142, [&] { Frame1->setEnabled(false); });
+}
+
+// Setting an option clears the other one, as the designed option buttons do;
+// clearing one leaves the other alone, so both may end up clear.
+void Form1::setOptionValue(QRadioButton* option, bool value)
+{
+    if (value) {
+        option->setChecked(true);
+        return;
+    }
+    option->setAutoExclusive(false);
+    option->setChecked(false);
+    option->setAutoExclusive(true);
+}
+
+void Form1::SetMousePointer(int value)
+{
+    m_mousePointer = value;
+    switch (value) {
+    case MousePointerShape::Arrow:
+        setCursor(Qt::ArrowCursor);
+        break;
+    case MousePointerShape::Hourglass:
+        setCursor(Qt::WaitCursor);
+        break;
+    case MousePointerShape::Custom:
+        setCursor(m_mouseIcon.value_or(QCursor(Qt::PointingHandCursor)));
+        break;
+    default:
+        unsetCursor();
+        break;
+    }
+}
+
+void Form1::SetMouseIcon(const QCursor& icon)
+{
+    m_mouseIcon = icon;
+    if (m_mousePointer == MousePointerShape::Custom)
+        setCursor(icon);
+}
+
+bool Form1::option1Selected() const
+{
+    return Option1->isChecked();
+}
+
+bool Form1::option2Selected() const
+{
+    return Option2->isChecked();
+}
+
+QString Form1::text1() const
+{
+    return Text1->text();
+}
+
+void Form1::PushButton1_Click() {}
+
+void Form1::PushButton2_Click() {}
+
+void Form1::PushButton3_Click() {}
+
+void Form1::PushButton8_Click() {}
+
+void Form1::PushButton4_Click()
+{
+    ErrorTrap trap(m_services.ui, QLatin1String(ProcedureTag::PushButton4Click));
+    QString startFolder;
+    QString folder;
+    trap.step(100, [&] { startFolder = m_services.settings.read(Key::LastFolderDot); });
+    trap.step(100,
+              [&] { folder = BrowseForFolder(m_services.ui, this, kBrowsePrompt, startFolder); });
+    if (trap.test(102, [&] { return folder.isEmpty(); }))
+        return;
+    trap.step(104, [&] { m_services.settings.write(Key::LastFolderDot, folder); });
+    if (trap.test(104, [&] { return !folder.endsWith(kSep); }))
+        trap.step(106, [&] { Text1->setText(folder + kSep); });
+    else
+        trap.step(108, [&] { Text1->setText(folder); });
+}
+
+void Form1::PushButton7_Click()
+{
+    ErrorTrap trap(m_services.ui, QLatin1String(ProcedureTag::PushButton7Click));
+    if (trap.test(100, [&] { return MousePointer() != MousePointerShape::Hourglass; }))
+        trap.step(100, [&] { m_fileList.clear(); });
+}
+
+void Form1::Option1_Click()
+{
+    storeOptions("Option1_Click");
+}
+
+void Form1::Option2_Click()
+{
+    storeOptions("Option2_Click");
+}
+
+void Form1::storeOptions(const char* procedure)
+{
+    runUntrapped(procedure, [&] {
+        m_services.settings.write(Key::Option1, BooleanText(Option1->isChecked()));
+        m_services.settings.write(Key::Option2, BooleanText(Option2->isChecked()));
+    });
+    Frame1->setEnabled(Option1->isChecked());
+}
+
+void Form1::Text1_Change()
+{
+    runUntrapped("Text1_Change", [&] { m_services.settings.write(Key::Text1, Text1->text()); });
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        const bool isDelete = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete;
+        ListView1_KeyDown(isDelete ? kKeyDelete : 0);
+        return isDelete;
+    }
+    if (watched == ListView1->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            // The view then selects the row and reports it through pressed().
+            ListView1_MouseDown();
+            break;
+        case QEvent::MouseMove:
+            ListView1_MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+            // While a row moves, the view's own drag selection stays out of it.
+            return ListMouseDown;
+        case QEvent::MouseButtonRelease:
+            ListView1_MouseUp();
+            break;
+        case QEvent::MouseButtonDblClick:
+            ListView1_DblClick();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::ListView1_KeyDown(int keyCode)
+{
+    if (keyCode == kKeyDelete)
+        runUntrapped("ListView1_KeyDown", [&] { removeSelectedRow(); });
+}
+
+void Form1::ListView1_DblClick()
+{
+    runUntrapped("ListView1_DblClick", [&] { removeSelectedRow(); });
+}
+
+void Form1::removeSelectedRow()
+{
+    if (MousePointer() == MousePointerShape::Hourglass || m_fileList.count() < 1)
+        return;
+    const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    m_fileList.remove(selected.first().row() + 1);
+}
+
+void Form1::ListView1_MouseDown()
+{
+    ListMouseDown = true;
+}
+
+void Form1::ListView1_ItemClick()
+{
+    ListView1->viewport()->setCursor(dragPointer());
+    DragItem = ListView1->selectionModel()->selectedRows().value(0);
+}
+
+void Form1::ListView1_MouseMove(const QPoint& position)
+{
+    if (!ListMouseDown)
+        return;
+    const QModelIndex underPointer = ListView1->indexAt(position);
+    // A DragItem whose row was removed or cleared away is no longer valid.
+    if (!underPointer.isValid() || !DragItem.isValid())
+        return;
+    runUntrapped("ListView1_MouseMove", [&] { moveDragItemTo(underPointer, position.y()); });
+}
+
+void Form1::moveDragItemTo(const QModelIndex& underPointer, int y)
+{
+    const int dragged = DragItem.row() + 1;
+    const int target = underPointer.row() + 1;
+    const QString draggedText = m_fileList.text(dragged);
+    if (draggedText == m_fileList.text(target))
+        return;
+    m_fileList.setText(dragged, m_fileList.text(target));
+    m_fileList.setText(target, draggedText);
+    ListView1->selectionModel()->setCurrentIndex(underPointer, QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
+    DragItem = underPointer;
+
+    // Near an edge of the list the neighbour scrolls in, so a row can travel
+    // beyond what is shown.
+    const int rowHeight = ListView1->visualRect(underPointer).height();
+    if (y < rowHeight && target >= 2)
+        ListView1->scrollTo(m_fileList.index(target - 2));
+    else if (y > ListView1->viewport()->height() - rowHeight && m_fileList.count() >= target + 1)
+        ListView1->scrollTo(m_fileList.index(target));
+}
+
+void Form1::ListView1_MouseUp()
+{
+    ListMouseDown = false;
+    ListView1->viewport()->setCursor(Qt::ArrowCursor);
+}
+
+QCursor Form1::dragPointer() const
+{
+    const QPixmap image(m_services.environment.programFolder() + QStringLiteral("/drag.ico"));
+    return image.isNull() ? QCursor(Qt::ClosedHandCursor) : QCursor(image);
+}
+
+void Form1::runUntrapped(const char* procedure, const std::function<void()>& body)
+{
+    ErrorTrap trap(m_services.ui, form1Tag(procedure));
+    trap.step(kUnlabelled, body);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/ApplicationTitle.h"
+#include "app/Form1.h"
+#include "settings/SettingsStore.h"
+#include "support/FakeEnvironment.h"
+#include "support/ScriptedUserInterface.h"
+#include "support/TempTree.h"
+
+#include <memory>
+
+// The main window over a scripted user interface, a fake environment whose
+// program folder is a temporary folder, and the settings store (which a
+// TempSettings of the test points at a temporary folder).
+class WindowFixture final
+{
+  public:
+    ScriptedUserInterface ui;
+    SettingsStore settings;
+    TempTree programFolder;
+    FakeEnvironment environment;
+    ApplicationTitle applicationTitle;
+
+    WindowFixture();
+    ~WindowFixture();
+
+    // A new window, as the program starts one: built, loaded and shown. The
+    // previous window goes first.
+    Form1& start();
+    // A new window, built only.
+    Form1& build();
+    Form1& form() const { return *m_form; }
+
+    template <class Widget> Widget* control(const char* name) const
+    {
+        auto* widget = m_form->findChild<Widget*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+
+  private:
+    std::unique_ptr<Form1> m_form;
+};

@@ -1,0 +1,439 @@
+#include "app/ErrorTrap.h"
+#include "app/Form1.h"
+#include "app/ProgressBar.h"
+#include "platform/DesktopFolder.h"
+#include "support/TempSettings.h"
+#include "support/TempTree.h"
+#include "support/WindowFixture.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+QRect twips(int left, int top, int width, int height)
+{
+    return {qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0)};
+}
+
+QString captionOf(const QWidget* widget)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    if (const auto* frame = qobject_cast<const QGroupBox*>(widget))
+        return frame->title();
+    if (const auto* bar = qobject_cast<const QProgressBar*>(widget))
+        return bar->text();
+    return {};
+}
+
+const QString kFormLoadTag = QStringLiteral("in Kestrune2021/08/31.Form1.Form_Load ");
+
+} // namespace
+
+class TestMainWindow final : public QObject
+{
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup() { m_fixture.reset(); }
+
+    void controlLayout_data();
+    void controlLayout();
+    void windowAfterStart();
+    void progressBarShowsItsTextVerbatim();
+
+    void firstStartWithEmptyStore();
+    void storedOptionsAreRestored_data();
+    void storedOptionsAreRestored();
+    void restoreClearsAShownChoice();
+    void optionClicksStoreAndSwitchTheFolderEntry();
+    void typedFolderIsStoredAndSurvivesRestart();
+    void browseForOutputFolder_data();
+    void browseForOutputFolder();
+    void browserStartsAtLastPickedFolder();
+    void storeFailuresInUntrappedHandlersAreReported();
+    void desktopFolder_data();
+    void desktopFolder();
+
+  private:
+    Form1& start() { return m_fixture->start(); }
+    template <class Widget> Widget* control(const char* name) const
+    {
+        return m_fixture->control<Widget>(name);
+    }
+    QString stored(const QString& key) const
+    {
+        return m_fixture->settings.read(key, QStringLiteral("<absent>"));
+    }
+
+    TempSettings m_settings;
+    TempTree m_home;
+    QByteArray m_realHome;
+    std::unique_ptr<WindowFixture> m_fixture;
+};
+
+void TestMainWindow::initTestCase()
+{
+    m_realHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_home.root()));
+    m_home.folder(QStringLiteral("Desktop"));
+}
+
+void TestMainWindow::cleanupTestCase()
+{
+    qputenv("HOME", m_realHome);
+}
+
+void TestMainWindow::init()
+{
+    m_settings.clear();
+    m_fixture = std::make_unique<WindowFixture>();
+}
+
+void TestMainWindow::controlLayout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<qreal>("points");
+    const qreal button = 11.25;
+    QTest::newRow("ListView1") << "ListView1"
+                               << "Form1" << twips(120, 120, 7800, 2535) << "" << 9.0;
+    QTest::newRow("PushButton1") << "PushButton1"
+                                 << "Form1" << twips(120, 2750, 3840, 405) << "Add OGG File(s)"
+                                 << button;
+    QTest::newRow("PushButton3") << "PushButton3"
+                                 << "Form1" << twips(4080, 2750, 3840, 405)
+                                 << "Add All OGG File(s) In Folder" << button;
+    QTest::newRow("PushButton7") << "PushButton7"
+                                 << "Form1" << twips(120, 3260, 3840, 405) << "Clear List"
+                                 << button;
+    QTest::newRow("PushButton8") << "PushButton8"
+                                 << "Form1" << twips(4080, 3260, 3840, 405)
+                                 << "Load Sample/Example Files" << button;
+    QTest::newRow("Frame5") << "Frame5"
+                            << "Form1" << twips(120, 3720, 7800, 1815) << "Save Option" << 9.0;
+    QTest::newRow("Option1") << "Option1"
+                             << "Frame5" << twips(240, 300, 3615, 255)
+                             << "Save results to this folder:" << 9.0;
+    QTest::newRow("Frame1") << "Frame1"
+                            << "Frame5" << twips(480, 510, 6840, 810) << "" << 9.0;
+    QTest::newRow("Text1") << "Text1"
+                           << "Frame1" << twips(240, 300, 5670, 345) << "" << 9.0;
+    QTest::newRow("PushButton4") << "PushButton4"
+                                 << "Frame1" << twips(6000, 300, 600, 345) << "..." << button;
+    QTest::newRow("Option2") << "Option2"
+                             << "Frame5" << twips(240, 1410, 3615, 255)
+                             << "Save results in folder of original file" << 9.0;
+    QTest::newRow("PushButton2") << "PushButton2"
+                                 << "Form1" << twips(120, 5650, 7800, 405) << "Start Converting"
+                                 << button;
+    QTest::newRow("ProgressBar1") << "ProgressBar1"
+                                  << "Form1" << twips(120, 6170, 7800, 405) << "Progress Bar"
+                                  << 9.0;
+}
+
+void TestMainWindow::controlLayout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, container);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(qreal, points);
+    start();
+    const QWidget* widget = control<QWidget>(name.toLatin1().constData());
+    QCOMPARE(widget->parentWidget()->objectName(), container);
+    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(captionOf(widget), caption);
+    QCOMPARE(widget->font().family(), QStringLiteral("Arial"));
+    QVERIFY(widget->font().bold());
+    QCOMPARE(widget->font().pointSizeF(), points);
+    QVERIFY(widget->isVisible());
+}
+
+void TestMainWindow::windowAfterStart()
+{
+    Form1& window = start();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Velloran"));
+    QCOMPARE(m_fixture->applicationTitle.text(), QStringLiteral("Velloran"));
+    QVERIFY(!window.windowIcon().isNull());
+    QCOMPARE(window.size(), QSize(536, 446));
+    QCOMPARE(window.minimumSize(), window.size());
+    QCOMPARE(window.maximumSize(), window.size());
+    QCOMPARE(window.font().pointSizeF(), 9.0);
+    const QPoint offCentre =
+        window.geometry().center() - window.screen()->availableGeometry().center();
+    QVERIFY(offCentre.manhattanLength() <= 2);
+    for (const char* name : {"Form1", "Frame5", "Frame1", "Option1", "Option2"}) {
+        const QWidget* widget = name == QLatin1String("Form1") ? &window : control<QWidget>(name);
+        QCOMPARE(widget->palette().color(QPalette::Window), QColor(Qt::white));
+    }
+    QCOMPARE(window.MousePointer(), MousePointerShape::Default);
+    QVERIFY(!window.ConvertBusy());
+    QVERIFY(m_fixture->ui.boxes.isEmpty());
+}
+
+void TestMainWindow::progressBarShowsItsTextVerbatim()
+{
+    Form1& window = start();
+    ProgressBar* bar = window.progressBar();
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    QVERIFY(bar->isTextVisible());
+    bar->setProgress(100.0 / 3);
+    QCOMPARE(bar->value(), 33);
+    bar->setProgress(200.0 / 3);
+    QCOMPARE(bar->value(), 67);
+    bar->setText(QStringLiteral("Processing: 100%p %v.ogg"));
+    QCOMPARE(bar->text(), QStringLiteral("Processing: 100%p %v.ogg"));
+}
+
+void TestMainWindow::firstStartWithEmptyStore()
+{
+    Form1& window = start();
+    const QString desktop = m_home.path(QStringLiteral("Desktop/"));
+    QVERIFY(window.option1Selected());
+    QVERIFY(!window.option2Selected());
+    QVERIFY(control<QGroupBox>("Frame1")->isEnabled());
+    QVERIFY(control<QLineEdit>("Text1")->isEnabled());
+    QVERIFY(control<QPushButton>("PushButton4")->isEnabled());
+    QCOMPARE(window.text1(), desktop);
+    QCOMPARE(stored(QStringLiteral("Text1")), desktop);
+    QVERIFY(m_fixture->ui.boxes.isEmpty());
+}
+
+void TestMainWindow::storedOptionsAreRestored_data()
+{
+    QTest::addColumn<QString>("option1"); // null: absent
+    QTest::addColumn<QString>("option2");
+    QTest::addColumn<bool>("selected1");
+    QTest::addColumn<bool>("selected2");
+    QTest::addColumn<int>("failingLine"); // 0: no message
+    QTest::newRow("False, True") << "False"
+                                 << "True" << false << true << 0;
+    QTest::newRow("numbers 1, 0") << "1"
+                                  << "0" << true << false << 0;
+    QTest::newRow("true, FALSE") << "true"
+                                 << "FALSE" << true << false << 0;
+    QTest::newRow("0 and absent") << "0" << QString() << false << false << 0;
+    QTest::newRow("both false") << "False"
+                                << "False" << false << false << 0;
+    QTest::newRow("both true: the later wins") << "True"
+                                               << "True" << false << true << 0;
+    QTest::newRow("Option1 banana") << "banana"
+                                    << "0" << false << false << 134;
+    QTest::newRow("Option2 banana") << "True"
+                                    << "banana" << true << false << 136;
+}
+
+void TestMainWindow::storedOptionsAreRestored()
+{
+    QFETCH(QString, option1);
+    QFETCH(QString, option2);
+    QFETCH(bool, selected1);
+    QFETCH(bool, selected2);
+    QFETCH(int, failingLine);
+    if (!option1.isNull())
+        m_fixture->settings.write(QStringLiteral("Option1"), option1);
+    if (!option2.isNull())
+        m_fixture->settings.write(QStringLiteral("Option2"), option2);
+    m_fixture->settings.write(QStringLiteral("Text1"), QStringLiteral("/out/"));
+
+    Form1& window = start();
+    QCOMPARE(window.option1Selected(), selected1);
+    QCOMPARE(window.option2Selected(), selected2);
+    QCOMPARE(control<QGroupBox>("Frame1")->isEnabled(), selected1);
+    QCOMPARE(control<QLineEdit>("Text1")->isEnabled(), selected1);
+    QCOMPARE(window.text1(), QStringLiteral("/out/"));
+    // Restoring is no click: the stored texts stay as they were.
+    QCOMPARE(stored(QStringLiteral("Option1")), option1.isNull() ? "<absent>" : option1);
+
+    if (failingLine == 0) {
+        QVERIFY(m_fixture->ui.boxes.isEmpty());
+        return;
+    }
+    QCOMPARE(m_fixture->ui.boxes.size(), 1);
+    QCOMPARE(m_fixture->ui.boxes.first().title, QStringLiteral("Application Error"));
+    QVERIFY(m_fixture->ui.boxes.first().text.startsWith(
+        QStringLiteral("Type mismatch\r\n") + kFormLoadTag + QStringLiteral("at line ") +
+        QString::number(failingLine) + QStringLiteral("\r\r")));
+    // Start-up went on after the failure.
+    QCOMPARE(window.windowTitle(), QStringLiteral("Velloran"));
+}
+
+void TestMainWindow::restoreClearsAShownChoice()
+{
+    Form1& window = start();
+    QVERIFY(window.option1Selected());
+    m_fixture->settings.write(QStringLiteral("Option1"), QStringLiteral("False"));
+    m_fixture->settings.write(QStringLiteral("Option2"), QStringLiteral("0"));
+    ErrorTrap trap(m_fixture->ui, kFormLoadTag);
+    window.RestoreOutputOptions(trap);
+    QVERIFY(!window.option1Selected());
+    QVERIFY(!window.option2Selected());
+    QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
+    QVERIFY(m_fixture->ui.boxes.isEmpty());
+}
+
+void TestMainWindow::optionClicksStoreAndSwitchTheFolderEntry()
+{
+    Form1& window = start();
+    auto* text1 = control<QLineEdit>("Text1");
+    auto* browse = control<QPushButton>("PushButton4");
+    const QString folder = window.text1();
+
+    QTest::mouseClick(control<QRadioButton>("Option2"), Qt::LeftButton);
+    QVERIFY(window.option2Selected());
+    QVERIFY(!window.option1Selected());
+    QCOMPARE(stored(QStringLiteral("Option1")), QStringLiteral("False"));
+    QCOMPARE(stored(QStringLiteral("Option2")), QStringLiteral("True"));
+    QVERIFY(!text1->isEnabled());
+    QVERIFY(!browse->isEnabled());
+    QCOMPARE(window.text1(), folder);
+
+    QTest::mouseClick(control<QRadioButton>("Option1"), Qt::LeftButton);
+    QVERIFY(window.option1Selected());
+    QCOMPARE(stored(QStringLiteral("Option1")), QStringLiteral("True"));
+    QCOMPARE(stored(QStringLiteral("Option2")), QStringLiteral("False"));
+    QVERIFY(text1->isEnabled());
+    QVERIFY(browse->isEnabled());
+    QCOMPARE(window.text1(), folder);
+
+    // The choice survives a restart.
+    QTest::mouseClick(control<QRadioButton>("Option2"), Qt::LeftButton);
+    Form1& again = start();
+    QVERIFY(again.option2Selected());
+    QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
+}
+
+void TestMainWindow::typedFolderIsStoredAndSurvivesRestart()
+{
+    start();
+    auto* text1 = control<QLineEdit>("Text1");
+    text1->setFocus();
+    text1->selectAll();
+    QTest::keyClick(text1, Qt::Key_Delete);
+    QCOMPARE(stored(QStringLiteral("Text1")), QString());
+
+    QString typed;
+    for (const QChar c : QStringLiteral("/mp3s")) {
+        QTest::keyClick(text1, c.toLatin1());
+        typed += c;
+        QCOMPARE(stored(QStringLiteral("Text1")), typed);
+    }
+
+    Form1& again = start();
+    QCOMPARE(again.text1(), QStringLiteral("/mp3s"));
+    QVERIFY(m_fixture->ui.boxes.isEmpty());
+}
+
+void TestMainWindow::browseForOutputFolder_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("lastFolderDot");
+    QTest::newRow("cancel") << ""
+                            << "/before/"
+                            << "/earlier";
+    QTest::newRow("folder") << "/data/Music"
+                            << "/data/Music/"
+                            << "/data/Music";
+    QTest::newRow("root") << "/"
+                          << "/"
+                          << "/";
+}
+
+void TestMainWindow::browseForOutputFolder()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, text1);
+    QFETCH(QString, lastFolderDot);
+    m_fixture->settings.write(QStringLiteral("Text1"), QStringLiteral("/before/"));
+    m_fixture->settings.write(QStringLiteral("LastFolderDot"), QStringLiteral("/earlier"));
+    Form1& window = start();
+    m_fixture->ui.folderAnswers << answer;
+
+    QTest::mouseClick(control<QPushButton>("PushButton4"), Qt::LeftButton);
+    QCOMPARE(m_fixture->ui.folderPrompts, QStringList{QStringLiteral("Please select folder:")});
+    QCOMPARE(m_fixture->ui.folderStarts, QStringList{QStringLiteral("/earlier")});
+    QCOMPARE(window.text1(), text1);
+    QCOMPARE(stored(QStringLiteral("Text1")), text1);
+    QCOMPARE(stored(QStringLiteral("LastFolderDot")), lastFolderDot);
+    QVERIFY(m_fixture->ui.boxes.isEmpty());
+}
+
+void TestMainWindow::browserStartsAtLastPickedFolder()
+{
+    start();
+    QCOMPARE(stored(QStringLiteral("LastFolderDot")), QStringLiteral("<absent>"));
+    auto* browse = control<QPushButton>("PushButton4");
+    m_fixture->ui.folderAnswers << QStringLiteral("/data/A");
+    QTest::mouseClick(browse, Qt::LeftButton);
+
+    auto* text1 = control<QLineEdit>("Text1");
+    text1->setFocus();
+    text1->selectAll();
+    QTest::keyClicks(text1, QStringLiteral("/typed/by/hand/"));
+    QTest::mouseClick(browse, Qt::LeftButton);
+
+    QCOMPARE(m_fixture->ui.folderStarts, (QStringList{QString(), QStringLiteral("/data/A")}));
+    QCOMPARE(text1->text(), QStringLiteral("/typed/by/hand/"));
+}
+
+void TestMainWindow::storeFailuresInUntrappedHandlersAreReported()
+{
+    // Nothing can be written: the store's folder is taken by a file.
+    QFile blocker(m_settings.folder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    Form1& window = start();
+    QCOMPARE(window.text1(), m_home.path(QStringLiteral("Desktop/")));
+    QVERIFY(window.option1Selected());
+    QCOMPARE(m_fixture->ui.boxes.size(), 1);
+    QCOMPARE(m_fixture->ui.boxes.first().text,
+             QStringLiteral("Path/file access error\r\n"
+                            "in Kestrune2021/08/31.Form1.Text1_Change at line 0\r\r"
+                            "Please email screenshot of this message to "
+                            "support@velloran.example.org"));
+
+    QTest::mouseClick(control<QRadioButton>("Option2"), Qt::LeftButton);
+    QCOMPARE(m_fixture->ui.boxes.size(), 2);
+    QVERIFY(m_fixture->ui.boxes.last().text.contains(
+        QStringLiteral("in Kestrune2021/08/31.Form1.Option2_Click at line 0")));
+    QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
+    QVERIFY(window.isVisible());
+}
+
+void TestMainWindow::desktopFolder_data()
+{
+    QTest::addColumn<bool>("withDesktop");
+    QTest::newRow("desktop folder") << true;
+    QTest::newRow("no desktop folder: home") << false;
+}
+
+void TestMainWindow::desktopFolder()
+{
+    QFETCH(bool, withDesktop);
+    TempTree home;
+    if (withDesktop)
+        home.folder(QStringLiteral("Desktop"));
+    qputenv("HOME", QFile::encodeName(home.root()));
+    const QString folder = GetDesktopFolder();
+    qputenv("HOME", QFile::encodeName(m_home.root()));
+    QCOMPARE(folder, withDesktop ? home.path(QStringLiteral("Desktop/")) : home.root() + u'/');
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
