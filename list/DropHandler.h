@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+
+class FileListModel;
+class QMimeData;
+class UserInterface;
+
+// The paths of a drop that carries a list of local files; empty for any other
+// drop (text, images, web addresses), which the list refuses.
+QStringList DroppedFilePaths(const QMimeData* data);
+
+// ListView1_OLEDragDrop: appends each dropped file as it is, and every file of
+// each dropped folder's tree, in the order of the drop. The folder scan reports
+// its own errors; any other error ends the drop and reaches the caller.
+void DropFiles(UserInterface& ui, FileListModel& list, const QStringList& paths);

@@ -1,0 +1,66 @@
+#include "list/SampleFiles.h"
+
+#include "app/ErrorTrap.h"
+#include "app/UserInterface.h"
+#include "fsutil/FileOps.h"
+#include "fsutil/PathFunctions.h"
+#include "list/AddFolder.h"
+#include "list/FileListModel.h"
+#include "list/Scramble.h"
+#include "platform/Environment.h"
+#include "settings/SettingsStore.h"
+
+#include <QSet>
+
+namespace {
+const QString kKey = QStringLiteral("lanterns");
+const QString kSnapshot = QStringLiteral("Snapshot");
+const QChar kListSeparator = u'|';
+
+QString sampleFolder(const Environment& environment)
+{
+    return environment.programFolder() + kSep + QStringLiteral("Samples") + kSep;
+}
+} // namespace
+
+void RecordSampleList(Environment& environment, SettingsStore& settings)
+{
+    const QString folder = sampleFolder(environment);
+    const QStringList names = ListFilesInFolder(folder, QStringLiteral("*.*"));
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString& name : names)
+        paths << folder + name;
+    settings.write(kSnapshot, ScrambleText(paths.join(kListSeparator), kKey));
+}
+
+void LoadSampleFiles(UserInterface& ui, SettingsStore& settings, Environment& environment,
+                     FileListModel& list)
+{
+    const QString text = UnscrambleText(settings.read(kSnapshot, QStringLiteral("False")), kKey);
+    const QStringList pieces =
+        text.isEmpty() ? QStringList() : text.split(kListSeparator, Qt::KeepEmptyParts);
+    // The rows once, instead of a walk through every row per sample.
+    QSet<QString> listed(list.rows().cbegin(), list.rows().cend());
+    QStringList rows;
+    for (const QString& piece : pieces) {
+        if (FileExists(piece) && !listed.contains(piece)) {
+            listed.insert(piece);
+            rows << piece;
+        }
+    }
+    list.appendRows(rows);
+
+    if (ui.messageBox(QStringLiteral("Would you like this software to open the folder where "
+                                     "these sample files are stored (so that you can view them "
+                                     "before working with them)?"),
+                      MessageButtons::YesNo, MessageIcon::None, QString()))
+        ui.openWithDesktop(sampleFolder(environment));
+}
+
+void LoadSampleFilesCommand(UserInterface& ui, SettingsStore& settings, Environment& environment,
+                            FileListModel& list)
+{
+    ErrorTrap trap(ui, QString::fromLatin1(ProcedureTag::PushButton8Click));
+    trap.step(100, [&] { LoadSampleFiles(ui, settings, environment, list); });
+}

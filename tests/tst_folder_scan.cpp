@@ -1,0 +1,360 @@
+#include "list/AddFolder.h"
+#include "list/FileListModel.h"
+#include "platform/FileSystem.h"
+#include "settings/SettingsStore.h"
+#include "support/ScriptedUserInterface.h"
+#include "support/TempSettings.h"
+#include "support/TempTree.h"
+
+#include <fcntl.h>
+#include <QFile>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString kExtensionPrompt =
+    QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, "
+                   "doc for all doc files, etc.)");
+
+QStringList paths(const TempTree& tree, const QStringList& relatives)
+{
+    QStringList result;
+    for (const QString& relative : relatives)
+        result << tree.path(relative);
+    return result;
+}
+
+// Makes a folder from raw bytes: names that are not valid UTF-8 cannot be
+// written as a QString.
+QByteArray makeRawFolder(const QString& parent, const QByteArray& name)
+{
+    const QByteArray path = QFile::encodeName(parent) + '/' + name;
+    if (::mkdir(path.constData(), 0755) != 0)
+        qWarning("cannot make %s", path.constData());
+    return path;
+}
+
+// Removes the fault even when a test fails half-way.
+struct FaultGuard
+{
+    explicit FaultGuard(std::function<int(const QString&)> fault)
+    {
+        SetSubFolderNamesFault(std::move(fault));
+    }
+    ~FaultGuard() { SetSubFolderNamesFault({}); }
+};
+} // namespace
+
+class TestFolderScan final : public QObject
+{
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void init() { m_settings.clear(); }
+
+    void hasUnsafeCharacters_data();
+    void hasUnsafeCharacters();
+    void scan_data();
+    void scan();
+    void unsafeFolderNamesAreSkippedWithTheirTree();
+    void linkLoopEndsAtThePathLimit_data();
+    void linkLoopEndsAtThePathLimit();
+    void unreadableSubfolder_data();
+    void unreadableSubfolder();
+    void unreadableSubfolderByPermission();
+    void emptyExtensionEndsTheCommand_data();
+    void emptyExtensionEndsTheCommand();
+    void cancelledFolderKeepsTheExtension();
+    void lastFolderIsTheNextStart();
+    void pointerIsBusyDuringTheScan();
+    void runningTwiceAppendsTwice();
+
+  private:
+    // Runs the add-folder command with the scripted answers.
+    QStringList addFolder(const QString& extension, const QString& folder,
+                          QList<int>* pointer = nullptr);
+
+    TempSettings m_settings;
+    SettingsStore m_store;
+    ScriptedUserInterface m_ui;
+};
+
+QStringList TestFolderScan::addFolder(const QString& extension, const QString& folder,
+                                      QList<int>* pointer)
+{
+    m_ui = ScriptedUserInterface();
+    m_ui.inputAnswers << extension;
+    m_ui.folderAnswers << folder;
+    FileListModel list;
+    AddFolder(m_ui, m_store, nullptr, list, [pointer](int value) {
+        if (pointer)
+            *pointer << value;
+    });
+    return list.rows();
+}
+
+void TestFolderScan::hasUnsafeCharacters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("unsafe");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("plain") << "Music 2021" << false;
+    QTest::newRow("space and tilde") << " ~" << false;
+    QTest::newRow("other scripts") << QStringLiteral("Müsik 日本 ç") << false;
+    QTest::newRow("no-break space") << QStringLiteral("a\u00a0b") << false;
+    QTest::newRow("question mark") << "a?b" << true;
+    QTest::newRow("control 1") << QStringLiteral("a\u0001") << true;
+    QTest::newRow("control 31") << QStringLiteral("\u001f") << true;
+    QTest::newRow("delete 127") << QStringLiteral("x\u007f") << true;
+    QTest::newRow("C1 128") << QStringLiteral("\u0080") << true;
+    QTest::newRow("C1 159") << QStringLiteral("\u009f") << true;
+    QTest::newRow("undecodable") << QStringLiteral("bad\ufffd") << true;
+}
+
+void TestFolderScan::hasUnsafeCharacters()
+{
+    QFETCH(QString, name);
+    QTEST(HasUnsafeCharacters(name), "unsafe");
+}
+
+void TestFolderScan::scan_data()
+{
+    QTest::addColumn<QStringList>("files");    // relative; "/" at the end: an empty folder
+    QTest::addColumn<QStringList>("readOnly"); // files the owner may not write
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("breadth-first, tilde names left out")
+        << QStringList{"A/1.ogg", "A/~x.ogg", "A/B/2.ogg", "A/B/C/3.ogg"} << QStringList{} << "ogg"
+        << QStringList{"A/1.ogg", "A/B/2.ogg", "A/B/C/3.ogg"};
+    QTest::newRow("a whole level before the next")
+        << QStringList{"A/B/D/d.ogg", "A/B/b.ogg", "A/C/c.ogg"} << QStringList{} << "ogg"
+        << QStringList{"A/B/b.ogg", "A/C/c.ogg", "A/B/D/d.ogg"};
+    QTest::newRow("listing order ignores letter case")
+        << QStringList{"A/b.ogg", "A/C.OGG", "A/a.Ogg", "A/x/", "A/Y/"} << QStringList{} << "ogg"
+        << QStringList{"A/a.Ogg", "A/b.ogg", "A/C.OGG"};
+    QTest::newRow("writable dot-file left out, read-only one added, dot-folder scanned")
+        << QStringList{"A/.w.ogg", "A/.r.ogg", "A/.h/h.ogg"} << QStringList{"A/.r.ogg"} << "ogg"
+        << QStringList{"A/.r.ogg", "A/.h/h.ogg"};
+    QTest::newRow("star adds every file, also without extension")
+        << QStringList{"A/a.ogg", "A/b.txt", "A/noext", "A/S/c.mp3", "A/S/~t"} << QStringList{}
+        << "*" << QStringList{"A/a.ogg", "A/b.txt", "A/noext", "A/S/c.mp3"};
+    QTest::newRow("txt in any letter case, nothing else")
+        << QStringList{"A/a.txt", "A/B.TXT", "A/c.ogg", "A/d.txt.bak", "A/txt"} << QStringList{}
+        << "txt" << QStringList{"A/a.txt", "A/B.TXT"};
+    QTest::newRow("empty tree") << QStringList{"A/E/"} << QStringList{} << "ogg" << QStringList{};
+}
+
+void TestFolderScan::scan()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, readOnly);
+    QFETCH(QString, extension);
+    QFETCH(QStringList, expected);
+    TempTree tree;
+    for (const QString& file : files)
+        file.endsWith(u'/') ? tree.folder(file) : tree.file(file);
+    for (const QString& file : readOnly)
+        QFile::setPermissions(tree.path(file), QFile::ReadOwner | QFile::ReadGroup);
+
+    QCOMPARE(addFolder(extension, tree.path("A")), paths(tree, expected));
+    QCOMPARE(m_ui.boxes.size(), 0);
+}
+
+void TestFolderScan::unsafeFolderNamesAreSkippedWithTheirTree()
+{
+    TempTree tree;
+    tree.file("A/a.ogg");
+    tree.file("A/ü 日本/u.ogg");
+    QList<QByteArray> made;
+    // QTemporaryDir cannot remove what a QString cannot name.
+    const auto cleanUp = qScopeGuard([&] {
+        for (const QByteArray& folder : std::as_const(made)) {
+            ::unlink(QByteArray(folder + "/deeper/x.ogg").constData());
+            ::rmdir(QByteArray(folder + "/deeper").constData());
+            ::rmdir(folder.constData());
+        }
+    });
+    for (const QByteArray& name : {QByteArray("bad\xff"), QByteArray("ctl\x01"),
+                                   QByteArray("c1\xc2\x85"), QByteArray("why?")}) {
+        const QByteArray folder = makeRawFolder(tree.path("A"), name);
+        made << folder;
+        QCOMPARE(::mkdir(QByteArray(folder + "/deeper").constData(), 0755), 0);
+        const int fd = ::creat(QByteArray(folder + "/deeper/x.ogg").constData(), 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+
+    QCOMPARE(addFolder("ogg", tree.path("A")), paths(tree, {"A/a.ogg", "A/ü 日本/u.ogg"}));
+}
+
+void TestFolderScan::linkLoopEndsAtThePathLimit_data()
+{
+    QTest::addColumn<int>("deepest");
+    QTest::newRow("259 characters: still read") << 259;
+    QTest::newRow("260 characters: not read") << 260;
+}
+
+void TestFolderScan::linkLoopEndsAtThePathLimit()
+{
+    QFETCH(int, deepest);
+    TempTree tree;
+    tree.file("A/x.ogg");
+    tree.file("A/B/y.ogg");
+    // The folders form a chain: A, A/B, A/B/link (= A), A/B/link/B, ... Its
+    // lengths grow by 2 and by the link's name plus 1 in turn; the link's name
+    // is chosen so that one folder is exactly `deepest` long, and long enough
+    // that the kernel's limit of links per path does not end the chain first.
+    const qsizetype base = tree.path("A/").size();
+    qsizetype linkLength = 12;
+    while ((deepest - base) % (linkLength + 3) != 0 && (deepest - 2 - base) % (linkLength + 3) != 0)
+        ++linkLength;
+    const QString link(linkLength, u'L');
+    QVERIFY(QFile::link(tree.path("A"), tree.path("A/B/") + link));
+
+    // Folders whose path with its separator reaches 260 characters are listed,
+    // not descended.
+    QStringList expected;
+    bool metDeepest = false;
+    QString folder = tree.path("A/");
+    for (bool inA = true;; inA = !inA) {
+        expected << folder + (inA ? "x.ogg" : "y.ogg");
+        metDeepest = metDeepest || folder.size() == deepest;
+        if (folder.size() >= 260)
+            break;
+        folder += (inA ? QStringLiteral("B") : link) + u'/';
+    }
+    QVERIFY(metDeepest);
+    QCOMPARE(addFolder("ogg", tree.path("A")), expected);
+}
+
+void TestFolderScan::unreadableSubfolder_data()
+{
+    QTest::addColumn<QString>("unreadable");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList others{"A/a.ogg", "A/C/c.ogg", "A/D/d.ogg"};
+    QTest::newRow("permission denied: folder dropped") << "A/B" << 70 << others;
+    QTest::newRow("path not found: folder dropped") << "A/B" << 76 << others;
+    QTest::newRow("other error: own files kept, nothing below")
+        << "A/B" << 57 << QStringList{"A/a.ogg", "A/B/b.ogg", "A/C/c.ogg", "A/D/d.ogg"};
+    QTest::newRow("chosen folder unreadable") << "A" << 70 << QStringList{};
+}
+
+void TestFolderScan::unreadableSubfolder()
+{
+    QFETCH(QString, unreadable);
+    QFETCH(int, error);
+    QFETCH(QStringList, expected);
+    TempTree tree;
+    for (const char* file : {"A/a.ogg", "A/B/b.ogg", "A/B/E/e.ogg", "A/C/c.ogg", "A/D/d.ogg"})
+        tree.file(QLatin1String(file));
+    const QString target = tree.path(unreadable) + u'/';
+    FaultGuard fault([&](const QString& folder) { return folder == target ? error : 0; });
+
+    QCOMPARE(addFolder("ogg", tree.path("A")), paths(tree, expected));
+    QCOMPARE(m_ui.boxes.size(), 0);
+}
+
+void TestFolderScan::unreadableSubfolderByPermission()
+{
+    if (::geteuid() == 0)
+        QSKIP("permissions do not deny reading to root");
+    TempTree tree;
+    for (const char* file : {"A/a.ogg", "A/B/b.ogg", "A/B/E/e.ogg", "A/C/c.ogg"})
+        tree.file(QLatin1String(file));
+    const QByteArray locked = QFile::encodeName(tree.path("A/B"));
+    ::chmod(locked.constData(), 0);
+    const QStringList rows = addFolder("ogg", tree.path("A"));
+    ::chmod(locked.constData(), 0755);
+    QCOMPARE(rows, paths(tree, {"A/a.ogg", "A/C/c.ogg"}));
+    QCOMPARE(m_ui.boxes.size(), 0);
+}
+
+void TestFolderScan::emptyExtensionEndsTheCommand_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::newRow("cancelled") << QStringList{};
+    QTest::newRow("confirmed empty") << QStringList{QString()};
+}
+
+void TestFolderScan::emptyExtensionEndsTheCommand()
+{
+    QFETCH(QStringList, answers);
+    m_ui = ScriptedUserInterface();
+    m_ui.inputAnswers = answers;
+    FileListModel list;
+    QList<int> pointer;
+    AddFolder(m_ui, m_store, nullptr, list, [&](int value) { pointer << value; });
+
+    QCOMPARE(m_ui.inputPrompts, QStringList{kExtensionPrompt});
+    QCOMPARE(m_ui.inputDefaults, QStringList{"ogg"});
+    QVERIFY(m_ui.folderPrompts.isEmpty());
+    QCOMPARE(m_store.read("Extension", "unset"), QStringLiteral("unset"));
+    QCOMPARE(m_store.read("LastFolder", "unset"), QStringLiteral("unset"));
+    QCOMPARE(list.count(), 0);
+    QVERIFY(pointer.isEmpty());
+    QVERIFY(m_ui.boxes.isEmpty());
+}
+
+void TestFolderScan::cancelledFolderKeepsTheExtension()
+{
+    QList<int> pointer;
+    QCOMPARE(addFolder("mp3", QString(), &pointer), QStringList{});
+    QCOMPARE(m_ui.folderPrompts, QStringList{"Please select folder:"});
+    QCOMPARE(m_store.read("Extension"), QStringLiteral("mp3"));
+    QCOMPARE(m_store.read("LastFolder", "unset"), QStringLiteral("unset"));
+    QVERIFY(pointer.isEmpty());
+
+    addFolder(QString(), QString());
+    QCOMPARE(m_ui.inputDefaults, QStringList{"mp3"});
+}
+
+void TestFolderScan::lastFolderIsTheNextStart()
+{
+    TempTree tree;
+    tree.file("A/a.ogg");
+    tree.file("Z/z.ogg");
+    addFolder("ogg", tree.path("A"));
+    QCOMPARE(m_ui.folderStarts, QStringList{QString()});
+    QCOMPARE(m_store.read("LastFolder"), tree.path("A"));
+
+    QCOMPARE(addFolder("ogg", tree.path("Z")), QStringList{tree.path("Z/z.ogg")});
+    QCOMPARE(m_ui.folderStarts, QStringList{tree.path("A")});
+    QCOMPARE(m_store.read("LastFolder"), tree.path("Z"));
+}
+
+void TestFolderScan::pointerIsBusyDuringTheScan()
+{
+    TempTree tree;
+    tree.file("A/B/b.ogg");
+    QList<int> pointer;
+    QList<int> pointerWhileReading;
+    FaultGuard observe([&](const QString&) {
+        pointerWhileReading << (pointer.isEmpty() ? -1 : pointer.last());
+        return 0;
+    });
+    QCOMPARE(addFolder("ogg", tree.path("A"), &pointer), QStringList{tree.path("A/B/b.ogg")});
+    QCOMPARE(pointer, (QList<int>{11, 0}));
+    QCOMPARE(pointerWhileReading, (QList<int>{11, 11}));
+}
+
+void TestFolderScan::runningTwiceAppendsTwice()
+{
+    TempTree tree;
+    tree.file("A/a.ogg");
+    tree.file("A/B/b.ogg");
+    m_ui = ScriptedUserInterface();
+    m_ui.inputAnswers << "ogg"
+                      << "ogg";
+    m_ui.folderAnswers << tree.path("A") << tree.path("A");
+    FileListModel list;
+    const auto ignorePointer = [](int) {};
+    AddFolder(m_ui, m_store, nullptr, list, ignorePointer);
+    AddFolder(m_ui, m_store, nullptr, list, ignorePointer);
+    QCOMPARE(list.rows(), paths(tree, {"A/a.ogg", "A/B/b.ogg", "A/a.ogg", "A/B/b.ogg"}));
+}
+
+QTEST_GUILESS_MAIN(TestFolderScan)
+#include "tst_folder_scan.moc"
