@@ -78,8 +78,11 @@ QString form1Tag(const char* procedure)
 
 } // namespace
 
-Form1::Form1(const Form1Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+Form1::Form1(const Form1Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services),
+      m_conversion(*this, services.ui, services.shell, services.environment)
 {
+    m_conversion.setPauseMilliseconds(services.conversionPauseMs);
     createControls();
     connectHandlers();
     if (const QScreen* screen = this->screen())
@@ -264,7 +267,20 @@ QString Form1::text1() const
 
 void Form1::PushButton1_Click() {}
 
-void Form1::PushButton2_Click() {}
+void Form1::PushButton2_Click()
+{
+    m_conversion.PushButton2_Click();
+}
+
+void Form1::setProgressValue(double percent)
+{
+    ProgressBar1->setProgress(percent);
+}
+
+void Form1::setProgressText(const QString& text)
+{
+    ProgressBar1->setText(text);
+}
 
 void Form1::PushButton3_Click() {}
 

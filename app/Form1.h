@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ConversionRun.h"
+#include "engine/RunHost.h"
 #include "list/FileListModel.h"
 
 #include <functional>
@@ -18,6 +20,7 @@ class QPushButton;
 class QRadioButton;
 class QTreeView;
 class SettingsStore;
+class Shell;
 class UserInterface;
 
 // What the main window works with. Commands that need more add it here.
@@ -27,6 +30,9 @@ struct Form1Services
     SettingsStore& settings;
     Environment& environment;
     ApplicationTitle& applicationTitle;
+    Shell& shell;
+    // The pause before each conversion; tests set 0.
+    int conversionPauseMs = 3000;
 };
 
 // Values of the window's pointer shape; the busy test compares with Hourglass.
@@ -39,7 +45,7 @@ inline constexpr int Custom = 99;
 
 // The main window: the file list, the command buttons, the output options and
 // the progress bar.
-class Form1 final : public QWidget
+class Form1 final : public QWidget, public RunHost
 {
     Q_OBJECT
 
@@ -51,20 +57,25 @@ class Form1 final : public QWidget
     void RestoreOutputOptions(ErrorTrap& trap);
 
     int MousePointer() const { return m_mousePointer; }
-    void SetMousePointer(int value);
+    void SetMousePointer(int value) override;
     // The image that the custom pointer (99) shows.
     void SetMouseIcon(const QCursor& icon);
 
     FileListModel& fileList() { return m_fileList; }
     const FileListModel& fileList() const { return m_fileList; }
     ProgressBar* progressBar() const { return ProgressBar1; }
-    bool option1Selected() const;
-    bool option2Selected() const;
-    QString text1() const;
+    bool option1Selected() const override;
+    bool option2Selected() const override;
+    QString text1() const override;
 
     // True while a conversion run is in progress.
-    bool ConvertBusy() const { return m_convertBusy; }
-    void SetConvertBusy(bool busy) { m_convertBusy = busy; }
+    bool ConvertBusy() const override { return m_convertBusy; }
+    void SetConvertBusy(bool busy) override { m_convertBusy = busy; }
+
+    int rowCount() const override { return m_fileList.count(); }
+    QString rowText(int row) const override { return m_fileList.text(row); }
+    void setProgressValue(double percent) override;
+    void setProgressText(const QString& text) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,6 +113,7 @@ class Form1 final : public QWidget
 
     Form1Services m_services;
     FileListModel m_fileList;
+    ConversionRun m_conversion;
 
     QTreeView* ListView1 = nullptr;
     QPushButton* PushButton1 = nullptr;

@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 #include "app/QtUserInterface.h"
 #include "platform/Environment.h"
+#include "platform/LinuxShell.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>
@@ -13,7 +14,8 @@ int main(int argc, char* argv[])
     ApplicationTitle applicationTitle;
     QtUserInterface ui(applicationTitle);
     SettingsStore settings;
-    Form1 form({ui, settings, environment, applicationTitle});
+    LinuxShell shell([&ui](const QString& target) { return ui.openWithDesktop(target); });
+    Form1 form({ui, settings, environment, applicationTitle, shell});
     form.Form_Load();
     form.show();
     return app.exec();

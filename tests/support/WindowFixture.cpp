@@ -12,7 +12,7 @@ WindowFixture::~WindowFixture() = default;
 Form1& WindowFixture::build()
 {
     m_form.reset();
-    m_form = std::make_unique<Form1>(Form1Services{ui, settings, environment, applicationTitle});
+    m_form = std::make_unique<Form1>(Form1Services{ui, settings, environment, applicationTitle, shell, 0});
     return *m_form;
 }
 

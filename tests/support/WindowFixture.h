@@ -2,6 +2,7 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/Form1.h"
+#include "platform/LinuxShell.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeEnvironment.h"
 #include "support/ScriptedUserInterface.h"
@@ -20,6 +21,7 @@ class WindowFixture final
     TempTree programFolder;
     FakeEnvironment environment;
     ApplicationTitle applicationTitle;
+    LinuxShell shell{[this](const QString& target) { return ui.openWithDesktop(target); }};
 
     WindowFixture();
     ~WindowFixture();

@@ -1,0 +1,107 @@
+#include "app/ProgressBar.h"
+#include "support/AudioFixtures.h"
+#include "support/TempSettings.h"
+#include "support/WindowFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+// "Start Converting" on the real window with the real tools.
+class TestConversionWindow final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void runOnTheWindow();
+    void windowStaysUsableButListIsGuarded();
+
+private:
+    void selectRow(int row);
+
+    TempSettings m_settings;
+    std::unique_ptr<WindowFixture> fixture;
+    std::unique_ptr<TempTree> tree;
+};
+
+void TestConversionWindow::init()
+{
+    m_settings.clear();
+    tree = std::make_unique<TempTree>();
+    fixture = std::make_unique<WindowFixture>();
+    const QString work = tree->folder("work");
+    ::chmod(QFile::encodeName(work).constData(), 0700);
+    fixture->environment.variables.insert("TEMP", work);
+    fixture->start();
+    fixture->control<QLineEdit>("Text1")->setText(tree->folder("out") + '/');
+}
+
+void TestConversionWindow::selectRow(int row)
+{
+    auto* view = fixture->control<QTreeView>("ListView1");
+    view->setCurrentIndex(view->model()->index(row - 1, 0));
+}
+
+void TestConversionWindow::runOnTheWindow()
+{
+    Form1& form = fixture->form();
+    QVERIFY(AudioFixtures::writeOgg(tree->path("in/a b.ogg"), 1.0));
+    QVERIFY(AudioFixtures::writeOgg(tree->path("in/c.ogg"), 0.5));
+    form.fileList().appendRows({tree->path("in/a b.ogg"), tree->path("in/c.ogg")});
+
+    QTest::mouseClick(fixture->control<QPushButton>("PushButton2"), Qt::LeftButton);
+
+    QCOMPARE(fixture->ui.boxTexts(), QStringList{"Done."});
+    QVERIFY(qAbs(AudioFixtures::mp3Duration(tree->path("out/a b.mp3")) - 1.0) < 0.1);
+    QVERIFY(qAbs(AudioFixtures::mp3Duration(tree->path("out/c.mp3")) - 0.5) < 0.1);
+    auto* bar = fixture->control<ProgressBar>("ProgressBar1");
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->text(), QString("Progress Bar"));
+    QCOMPARE(form.MousePointer(), 0);
+    QVERIFY(!form.ConvertBusy());
+}
+
+void TestConversionWindow::windowStaysUsableButListIsGuarded()
+{
+    Form1& form = fixture->form();
+    QVERIFY(AudioFixtures::writeOgg(tree->path("in/a.ogg"), 0.5));
+    QVERIFY(AudioFixtures::writeOgg(tree->path("in/b.ogg"), 0.5));
+    form.fileList().appendRows({tree->path("in/a.ogg"), tree->path("in/b.ogg")});
+    selectRow(1);
+
+    bool acted = false;
+    // Runs at the run's first event pass, while it shows the hourglass.
+    QTimer::singleShot(0, &form, [&] {
+        acted = true;
+        QCOMPARE(form.MousePointer(), 11);
+        QVERIFY(form.ConvertBusy());
+        auto* view = fixture->control<QTreeView>("ListView1");
+        QTest::keyClick(view, Qt::Key_Delete);
+        const QRect row = view->visualRect(view->model()->index(0, 0));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseClick(fixture->control<QPushButton>("PushButton7"), Qt::LeftButton);
+        QCOMPARE(form.fileList().count(), 2);
+        // A second click returns at once; a row added now is not converted.
+        QTest::mouseClick(fixture->control<QPushButton>("PushButton2"), Qt::LeftButton);
+        form.fileList().append(tree->path("in/late.ogg"));
+        // The output folder may change while the run waits.
+        fixture->control<QLineEdit>("Text1")->setText(tree->folder("other"));
+    });
+    QTest::mouseClick(fixture->control<QPushButton>("PushButton2"), Qt::LeftButton);
+
+    QVERIFY(acted);
+    QCOMPARE(fixture->ui.boxTexts(), QStringList{"Done."});
+    QCOMPARE(form.fileList().count(), 3);
+    // Each item reads the options when it is saved.
+    QVERIFY(QFile::exists(tree->path("other/a.mp3")));
+    QVERIFY(QFile::exists(tree->path("other/b.mp3")));
+    QVERIFY(!QFile::exists(tree->path("other/late.mp3")));
+}
+
+QTEST_MAIN(TestConversionWindow)
+#include "tst_conversion_window.moc"
