@@ -4,9 +4,12 @@
 #include "app/ErrorTrap.h"
 #include "app/ProductIcon.h"
 #include "app/ProgressBar.h"
+#include "app/StartUp.h"
 #include "app/UserInterface.h"
+#include "fsutil/FileOps.h"
 #include "fsutil/PathFunctions.h"
 #include "list/BrowseForFolder.h"
+#include "list/SampleFiles.h"
 #include "platform/DesktopFolder.h"
 #include "platform/Environment.h"
 #include "settings/SettingsStore.h"
@@ -182,11 +185,22 @@ void Form1::connectHandlers()
 void Form1::Form_Load()
 {
     ErrorTrap trap(m_services.ui, QLatin1String(ProcedureTag::FormLoad));
+    const QString programFolder = m_services.environment.programFolder();
+    trap.step(100, [&] {
+        if (SkinPresent(programFolder))
+            ApplySkin(*this, {Frame5, Frame1, Option1, Option2}, programFolder);
+    });
     trap.step(102, [&] { setWindowTitle(QLatin1String(kProductName)); });
     trap.step(102, [&] { setWindowIcon(ProductIcon()); });
     trap.step(102, [&] {
         m_services.applicationTitle.setText(ApplicationTitleFor(QLatin1String(kProductName)));
     });
+    const QString handPointer = programFolder + QStringLiteral("/HAND-M.CUR");
+    if (trap.test(104, [&] { return FileExists(handPointer); }))
+        trap.step(106, [&] { SetMouseIcon(LoadCursorFile(handPointer)); });
+    trap.step(108, [&] { HomePageDraw(m_services.environment, m_services.ui); });
+    if (trap.test(108, [&] { return m_services.settings.read(QStringLiteral("Snapshot")).isEmpty(); }))
+        trap.step(108, [&] { RecordSampleList(m_services.environment, m_services.settings); });
     trap.step(128, [&] { m_fileList.setHeaderText(kListHeader); });
     trap.step(130, [&] { ListView1->header()->resizeSection(0, twips(7000)); });
     RestoreOutputOptions(trap);
@@ -266,6 +280,14 @@ QString Form1::text1() const
 }
 
 void Form1::PushButton1_Click() {}
+
+// Form_Unload: nothing of an interrupted run may go on after the window is gone.
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (m_services.endProgram)
+        m_services.endProgram();
+    QWidget::closeEvent(event);
+}
 
 void Form1::PushButton2_Click()
 {

@@ -33,6 +33,9 @@ struct Form1Services
     Shell& shell;
     // The pause before each conversion; tests set 0.
     int conversionPauseMs = 3000;
+    // Ends the program at once when the window closes, also in the middle of
+    // a run; a script already started runs on as its own process.
+    std::function<void()> endProgram = {};
 };
 
 // Values of the window's pointer shape; the busy test compares with Hourglass.
@@ -79,6 +82,7 @@ class Form1 final : public QWidget, public RunHost
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void createControls();

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -15,7 +17,7 @@ int main(int argc, char* argv[])
     QtUserInterface ui(applicationTitle);
     SettingsStore settings;
     LinuxShell shell([&ui](const QString& target) { return ui.openWithDesktop(target); });
-    Form1 form({ui, settings, environment, applicationTitle, shell});
+    Form1 form({ui, settings, environment, applicationTitle, shell, 3000, [] { std::_Exit(0); }});
     form.Form_Load();
     form.show();
     return app.exec();

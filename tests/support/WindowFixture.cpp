@@ -12,7 +12,11 @@ WindowFixture::~WindowFixture() = default;
 Form1& WindowFixture::build()
 {
     m_form.reset();
-    m_form = std::make_unique<Form1>(Form1Services{ui, settings, environment, applicationTitle, shell, 0});
+    m_form = std::make_unique<Form1>(
+        Form1Services{ui, settings, environment, applicationTitle, shell, 0, [this] {
+                          if (endProgram)
+                              endProgram();
+                      }});
     return *m_form;
 }
 

@@ -21,6 +21,8 @@ class WindowFixture final
     TempTree programFolder;
     FakeEnvironment environment;
     ApplicationTitle applicationTitle;
+    // What closing the window does instead of ending the test program.
+    std::function<void()> endProgram;
     LinuxShell shell{[this](const QString& target) { return ui.openWithDesktop(target); }};
 
     WindowFixture();
