@@ -8,12 +8,16 @@
 #include "app/UserInterface.h"
 #include "fsutil/FileOps.h"
 #include "fsutil/PathFunctions.h"
+#include "list/AddFiles.h"
+#include "list/AddFolder.h"
 #include "list/BrowseForFolder.h"
+#include "list/DropHandler.h"
 #include "list/SampleFiles.h"
 #include "platform/DesktopFolder.h"
 #include "platform/Environment.h"
 #include "settings/SettingsStore.h"
 
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -118,6 +122,8 @@ void Form1::createControls()
     // Rows move by the window's own dragging; Qt's item drag stays off.
     ListView1->setDragEnabled(false);
     ListView1->setDragDropMode(QAbstractItemView::NoDragDrop);
+    // Files dropped from outside are the window's own to handle.
+    ListView1->viewport()->setAcceptDrops(true);
     ListView1->header()->setStretchLastSection(false);
     ListView1->header()->setSectionsMovable(false);
     ListView1->setToolTip(kListToolTip);
@@ -279,7 +285,10 @@ QString Form1::text1() const
     return Text1->text();
 }
 
-void Form1::PushButton1_Click() {}
+void Form1::PushButton1_Click()
+{
+    AddFiles(m_services.ui, this, m_fileList);
+}
 
 // Form_Unload: nothing of an interrupted run may go on after the window is gone.
 void Form1::closeEvent(QCloseEvent* event)
@@ -304,9 +313,16 @@ void Form1::setProgressText(const QString& text)
     ProgressBar1->setText(text);
 }
 
-void Form1::PushButton3_Click() {}
+void Form1::PushButton3_Click()
+{
+    AddFolder(m_services.ui, m_services.settings, this, m_fileList,
+              [this](int shape) { SetMousePointer(shape); });
+}
 
-void Form1::PushButton8_Click() {}
+void Form1::PushButton8_Click()
+{
+    LoadSampleFilesCommand(m_services.ui, m_services.settings, m_services.environment, m_fileList);
+}
 
 void Form1::PushButton4_Click()
 {
@@ -379,11 +395,41 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonDblClick:
             ListView1_DblClick();
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            ListView1_OLEDragOver(static_cast<QDragMoveEvent*>(event));
+            return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList paths = DroppedFilePaths(drop->mimeData());
+            if (paths.isEmpty())
+                return true;
+            drop->acceptProposedAction();
+            // After the drop has returned to its source: a long scan then
+            // keeps no file manager waiting.
+            QMetaObject::invokeMethod(
+                this, [this, paths] { ListView1_OLEDragDrop(paths); }, Qt::QueuedConnection);
+            return true;
+        }
         default:
             break;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Form1::ListView1_OLEDragOver(QDragMoveEvent* event)
+{
+    // Only a list of files can be dropped; the effect stays the source's.
+    if (DroppedFilePaths(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void Form1::ListView1_OLEDragDrop(const QStringList& paths)
+{
+    runUntrapped("ListView1_OLEDragDrop", [&] { DropFiles(m_services.ui, m_fileList, paths); });
 }
 
 void Form1::ListView1_KeyDown(int keyCode)

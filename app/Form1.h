@@ -14,6 +14,7 @@ class ApplicationTitle;
 class Environment;
 class ErrorTrap;
 class ProgressBar;
+class QDragMoveEvent;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -107,6 +108,8 @@ class Form1 final : public QWidget, public RunHost
     void ListView1_ItemClick();
     void ListView1_MouseMove(const QPoint& position);
     void ListView1_MouseUp();
+    void ListView1_OLEDragOver(QDragMoveEvent* event);
+    void ListView1_OLEDragDrop(const QStringList& paths);
     void removeSelectedRow();
     void moveDragItemTo(const QModelIndex& underPointer, int y);
     QCursor dragPointer() const;

@@ -1,0 +1,82 @@
+#include "app/Form1.h"
+#include "list/FileListModel.h"
+#include "platform/FileSystem.h"
+#include "support/TempSettings.h"
+#include "support/TempTree.h"
+#include "support/WindowFixture.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+// The buttons that fill the list, clicked on the window.
+class TestListButtons final : public QObject
+{
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void init();
+    void cleanup() { m_fixture.reset(); }
+
+    void addFiles();
+    void addFolderShowsTheHourglassWhileScanning();
+    void loadSampleFiles();
+
+  private:
+    void click(const char* button) const
+    {
+        QTest::mouseClick(m_fixture->control<QPushButton>(button), Qt::LeftButton);
+    }
+    QStringList rows() const { return m_fixture->form().fileList().rows(); }
+
+    TempSettings m_settings;
+    std::unique_ptr<WindowFixture> m_fixture;
+};
+
+void TestListButtons::init()
+{
+    m_settings.clear();
+    m_fixture = std::make_unique<WindowFixture>();
+}
+
+void TestListButtons::addFiles()
+{
+    m_fixture->start();
+    m_fixture->ui.openAnswers << QStringLiteral("/m") + QChar(0) + "a.ogg" + QChar(0) + "b.ogg";
+    click("PushButton1");
+    QCOMPARE(rows(), (QStringList{"/m/a.ogg", "/m/b.ogg"}));
+}
+
+void TestListButtons::addFolderShowsTheHourglassWhileScanning()
+{
+    Form1& window = m_fixture->start();
+    TempTree tree;
+    const QString file = tree.file("A/B/b.ogg");
+    m_fixture->ui.inputAnswers << "ogg";
+    m_fixture->ui.folderAnswers << tree.path("A");
+    QList<int> pointerWhileReading;
+    SetSubFolderNamesFault([&](const QString&) {
+        pointerWhileReading << window.MousePointer();
+        return 0;
+    });
+    const auto removeFault = qScopeGuard([] { SetSubFolderNamesFault({}); });
+
+    click("PushButton3");
+    QCOMPARE(rows(), QStringList{file});
+    QCOMPARE(pointerWhileReading, (QList<int>{11, 11}));
+    QCOMPARE(window.MousePointer(), 0);
+}
+
+void TestListButtons::loadSampleFiles()
+{
+    QStringList samples;
+    for (const char* name : {"one.ogg", "two.ogg"})
+        samples << m_fixture->programFolder.file(QStringLiteral("Samples/") + QLatin1String(name));
+    m_fixture->start(); // records the sample list
+    click("PushButton8");
+    QCOMPARE(rows(), samples);
+    QCOMPARE(m_fixture->ui.boxes.size(), 1);
+    QCOMPARE(m_fixture->ui.boxes[0].buttons, MessageButtons::YesNo);
+}
+
+QTEST_MAIN(TestListButtons)
+#include "tst_list_buttons.moc"
