@@ -1,65 +1,18 @@
 #include "engine/ConversionRun.h"
 #include "engine/ResultCheck.h"
-#include "engine/RunHost.h"
 #include "engine/ToolKit.h"
-#include "platform/LinuxShell.h"
 #include "support/AudioFixtures.h"
-#include "support/FakeEnvironment.h"
-#include "support/ScriptedUserInterface.h"
-#include "support/TempTree.h"
+#include "support/RunFixture.h"
 
 #include <QLockFile>
 #include <QtTest>
-
 #include <sys/stat.h>
-
-namespace {
-class FakeHost final : public RunHost
-{
-public:
-    QStringList rows;
-    bool busy = false;
-    int pointer = 0;
-    bool option1 = true;
-    bool option2 = false;
-    QString folderText;
-    QList<double> progressValues;
-    QStringList progressTexts;
-    QList<int> pointers;
-    std::function<void()> onProgressText;
-
-    bool ConvertBusy() const override { return busy; }
-    void SetConvertBusy(bool b) override { busy = b; }
-    void SetMousePointer(int p) override
-    {
-        pointer = p;
-        pointers << p;
-    }
-    int rowCount() const override { return int(rows.size()); }
-    QString rowText(int row) const override { return rows.at(row - 1); }
-    bool option1Selected() const override { return option1; }
-    bool option2Selected() const override { return option2; }
-    QString text1() const override { return folderText; }
-    void setProgressValue(double v) override { progressValues << v; }
-    void setProgressText(const QString& t) override
-    {
-        progressTexts << t;
-        if (onProgressText)
-            onProgressText();
-    }
-};
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-} // namespace
 
 class TestConversionRun final : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init();
     void refusals_data();
     void refusals();
@@ -76,46 +29,13 @@ private Q_SLOTS:
     void toolFilesPresentBeforeAreUsedAndRemoved();
     void cutShortResultIsNotComplete();
 
-private:
-    void run();
-    QString ogg(const QString& relative, double seconds = 1.0);
-
-    std::unique_ptr<TempTree> tree;
-    QString work;
-    FakeEnvironment env;
-    ScriptedUserInterface ui;
-    FakeHost host;
-    std::unique_ptr<LinuxShell> shell;
+  private:
+    std::unique_ptr<RunFixture> f;
 };
 
 void TestConversionRun::init()
 {
-    tree = std::make_unique<TempTree>();
-    work = tree->folder("work");
-    ::chmod(QFile::encodeName(work).constData(), 0700);
-    env = FakeEnvironment();
-    env.variables.insert("TEMP", work);
-    ui = ScriptedUserInterface();
-    host = FakeHost();
-    host.folderText = tree->folder("out") + '/';
-    shell = std::make_unique<LinuxShell>(QStringLiteral(VELLORAN_BIN_DIR "/velloran-cmd"),
-                                         [](const QString&) { return false; });
-}
-
-void TestConversionRun::run()
-{
-    ConversionRun conversion(host, ui, *shell, env);
-    conversion.setPauseMilliseconds(0);
-    conversion.PushButton2_Click();
-}
-
-QString TestConversionRun::ogg(const QString& relative, double seconds)
-{
-    const QString path = tree->path(relative);
-    QDir().mkpath(QFileInfo(path).path());
-    if (!AudioFixtures::writeOgg(path, seconds))
-        qFatal("oggenc could not make %s", qPrintable(path));
-    return path;
+    f = std::make_unique<RunFixture>();
 }
 
 void TestConversionRun::refusals_data()
@@ -124,12 +44,14 @@ void TestConversionRun::refusals_data()
     QTest::addColumn<bool>("option2");
     QTest::addColumn<QString>("folderText");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty list") << false << false << "" << "No files added.";
-    QTest::newRow("empty list, option 2") << false << true << "" << "No files added.";
-    QTest::newRow("missing folder")
-        << true << false << "/no/such/folder/" << "Folder does not exist. Please select another folder.";
-    QTest::newRow("empty folder text")
-        << true << false << "" << "Folder does not exist. Please select another folder.";
+    QTest::newRow("empty list") << false << false << ""
+                                << "No files added.";
+    QTest::newRow("empty list, option 2") << false << true << ""
+                                          << "No files added.";
+    QTest::newRow("missing folder") << true << false << "/no/such/folder/"
+                                    << "Folder does not exist. Please select another folder.";
+    QTest::newRow("empty folder text") << true << false << ""
+                                       << "Folder does not exist. Please select another folder.";
 }
 
 void TestConversionRun::refusals()
@@ -139,17 +61,17 @@ void TestConversionRun::refusals()
     QFETCH(QString, folderText);
     QFETCH(QString, message);
     if (withRow)
-        host.rows << tree->file("a.ogg");
-    host.option1 = !option2;
-    host.option2 = option2;
-    host.folderText = folderText;
-    run();
-    QCOMPARE(ui.boxTexts(), QStringList{message});
-    QCOMPARE(ui.boxes.first().title, QString());
-    QCOMPARE(ui.boxes.first().icon, MessageIcon::None);
-    QVERIFY(entries(work).isEmpty());
-    QVERIFY(!host.busy);
-    QVERIFY(host.pointers.isEmpty());
+        f->host.rows << f->tree.file("a.ogg");
+    f->host.option1 = !option2;
+    f->host.option2 = option2;
+    f->host.folderText = folderText;
+    f->run();
+    QCOMPARE(f->ui.boxTexts(), QStringList{message});
+    QCOMPARE(f->ui.boxes.first().title, QString());
+    QCOMPARE(f->ui.boxes.first().icon, MessageIcon::None);
+    QVERIFY(RunFixture::entries(f->work).isEmpty());
+    QVERIFY(!f->host.busy);
+    QVERIFY(f->host.pointers.isEmpty());
 }
 
 void TestConversionRun::destinations_data()
@@ -168,157 +90,158 @@ void TestConversionRun::destinations()
     QFETCH(QString, source);
     QFETCH(bool, option1);
     QFETCH(QString, expected);
-    host.rows << ogg(source);
-    host.option1 = option1;
-    host.option2 = !option1;
-    run();
-    QCOMPARE(ui.boxTexts(), QStringList{"Done."});
-    QVERIFY(qAbs(AudioFixtures::mp3Duration(tree->path(expected)) - 1.0) < 0.1);
+    f->host.rows << f->ogg(source);
+    f->host.option1 = option1;
+    f->host.option2 = !option1;
+    f->run();
+    QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
+    QVERIFY(qAbs(AudioFixtures::mp3Duration(f->tree.path(expected)) - 1.0) < 0.1);
 }
 
 void TestConversionRun::endToEndReportsEveryFailure()
 {
-    const QString plain = ogg("in/first.ogg", 1.5);
-    const QString odd = ogg("in/it's \"odd\" $x; & `y` -é ü.ogg", 1.0);
-    const QString third = ogg("in/sub/third.ogg", 0.5);
-    const QString corrupt = tree->file("in/corrupt.ogg", QByteArray(5000, 'z'));
-    const QString missing = tree->path("in/missing.ogg");
-    host.rows = {plain, corrupt, odd, missing, third};
-    run();
+    const QString plain = f->ogg("in/first.ogg", 1.5);
+    const QString odd = f->ogg("in/it's \"odd\" $x; & `y` -é ü.ogg", 1.0);
+    const QString third = f->ogg("in/sub/third.ogg", 0.5);
+    const QString corrupt = f->tree.file("in/corrupt.ogg", QByteArray(5000, 'z'));
+    const QString missing = f->tree.path("in/missing.ogg");
+    f->host.rows = {plain, corrupt, odd, missing, third};
+    f->run();
 
-    QCOMPARE(ui.boxes.size(), 1);
-    const QString message = ui.boxes.first().text;
+    QCOMPARE(f->ui.boxes.size(), 1);
+    const QString message = f->ui.boxes.first().text;
     QVERIFY2(message.startsWith("Done.\n\n2 of 5 files could not be converted:"),
              qPrintable(message));
     QVERIFY(message.contains(corrupt + ": it could not be decoded or encoded"));
     QVERIFY(message.contains(missing + ": the file could not be read"));
     QCOMPARE(message.count('\n'), 4);
 
-    const QString out = tree->path("out/");
+    const QString out = f->tree.path("out/");
     QVERIFY(qAbs(AudioFixtures::mp3Duration(out + "first.mp3") - 1.5) < 0.1);
-    QVERIFY(qAbs(AudioFixtures::mp3Duration(out + "it's \"odd\" $x; & `y` -é ü.mp3") - 1.0) <
-            0.1);
+    QVERIFY(qAbs(AudioFixtures::mp3Duration(out + "it's \"odd\" $x; & `y` -é ü.mp3") - 1.0) < 0.1);
     QVERIFY(qAbs(AudioFixtures::mp3Duration(out + "third.mp3") - 0.5) < 0.1);
-    QCOMPARE(entries(out).size(), 3);
+    QCOMPARE(RunFixture::entries(out).size(), 3);
 
-    QTRY_COMPARE(entries(work), QStringList{"audio.mp3"});
-    QVERIFY(!host.busy);
-    QCOMPARE(host.pointer, 0);
-    QCOMPARE(host.progressValues, (QList<double>{20, 40, 60, 80, 100, 0}));
-    QCOMPARE(host.progressTexts.last(), QString("Progress Bar"));
-    QCOMPARE(host.progressTexts.first(), QString("Processing: first.ogg"));
+    QTRY_COMPARE(RunFixture::entries(f->work), QStringList{"audio.mp3"});
+    QVERIFY(!f->host.busy);
+    QCOMPARE(f->host.pointer, 0);
+    QCOMPARE(f->host.progressValues, (QList<double>{20, 40, 60, 80, 100, 0}));
+    QCOMPARE(f->host.progressTexts.last(), QString("Progress Bar"));
+    QCOMPARE(f->host.progressTexts.first(), QString("Processing: first.ogg"));
 }
 
 void TestConversionRun::secondClickDuringRunDoesNothing()
 {
-    host.rows << ogg("a.ogg") << ogg("b.ogg");
-    ConversionRun conversion(host, ui, *shell, env);
+    f->host.rows << f->ogg("a.ogg") << f->ogg("b.ogg");
+    ConversionRun conversion(f->host, f->ui, f->shell, f->env);
     conversion.setPauseMilliseconds(0);
     int nested = 0;
-    host.onProgressText = [&] {
-        if (host.busy && nested++ == 0) {
+    f->host.onProgressText = [&] {
+        if (f->host.busy && nested++ == 0) {
             conversion.PushButton2_Click();
-            host.rows << tree->path("added-during-run.ogg");
+            f->host.rows << f->tree.path("added-during-run.ogg");
         }
     };
     conversion.PushButton2_Click();
-    QCOMPARE(ui.boxTexts(), QStringList{"Done."});
-    QCOMPARE(entries(tree->path("out")), (QStringList{"a.mp3", "b.mp3"}));
+    QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
+    QCOMPARE(RunFixture::entries(f->tree.path("out")), (QStringList{"a.mp3", "b.mp3"}));
     // The bar divides by the current count: three rows, two converted.
-    QCOMPARE(host.progressValues.mid(0, 2), (QList<double>{50, 2.0 / 3 * 100}));
+    QCOMPARE(f->host.progressValues.mid(0, 2), (QList<double>{50, 2.0 / 3 * 100}));
 }
 
 void TestConversionRun::sameNameTwiceKeepsBoth()
 {
-    host.rows << ogg("one/intro.ogg", 0.5) << ogg("two/intro.ogg", 1.0) << ogg("three/intro.ogg");
-    tree->file("out/intro.mp3", "from before the run");
-    run();
-    const QString out = tree->path("out/");
-    QCOMPARE(entries(out), (QStringList{"intro (2).mp3", "intro (3).mp3", "intro.mp3"}));
+    f->host.rows << f->ogg("one/intro.ogg", 0.5) << f->ogg("two/intro.ogg", 1.0)
+                 << f->ogg("three/intro.ogg");
+    f->tree.file("out/intro.mp3", "from before the run");
+    f->run();
+    const QString out = f->tree.path("out/");
+    QCOMPARE(RunFixture::entries(out),
+             (QStringList{"intro (2).mp3", "intro (3).mp3", "intro.mp3"}));
     QVERIFY(qAbs(AudioFixtures::mp3Duration(out + "intro.mp3") - 0.5) < 0.1);
     QVERIFY(qAbs(AudioFixtures::mp3Duration(out + "intro (2).mp3") - 1.0) < 0.1);
-    const QString message = ui.boxes.first().text;
+    const QString message = f->ui.boxes.first().text;
     QVERIFY2(message.startsWith("Done.\n\nSaved under a new name"), qPrintable(message));
-    QVERIFY(message.contains(tree->path("two/intro.ogg") + " → " + out + "intro (2).mp3"));
+    QVERIFY(message.contains(f->tree.path("two/intro.ogg") + " → " + out + "intro (2).mp3"));
 }
 
 void TestConversionRun::neverReplacesItsSource()
 {
-    const QString source = tree->path("in/x.mp3");
-    QDir().mkpath(tree->path("in"));
-    QFile::copy(ogg("tmp.ogg"), source);
-    const QByteArray before = tree->read("in/x.mp3");
-    host.rows << source;
-    host.option1 = false;
-    host.option2 = true;
-    run();
-    QCOMPARE(tree->read("in/x.mp3"), before);
-    QVERIFY(ui.boxes.first().text.contains(source +
-                                           ": the result would replace the source file itself"));
+    const QString source = f->tree.path("in/x.mp3");
+    QDir().mkpath(f->tree.path("in"));
+    QFile::copy(f->ogg("tmp.ogg"), source);
+    const QByteArray before = f->tree.read("in/x.mp3");
+    f->host.rows << source;
+    f->host.option1 = false;
+    f->host.option2 = true;
+    f->run();
+    QCOMPARE(f->tree.read("in/x.mp3"), before);
+    QVERIFY(f->ui.boxes.first().text.contains(source +
+                                              ": the result would replace the source file itself"));
 }
 
 void TestConversionRun::readOnlyDestinationIsReported()
 {
-    host.rows << ogg("in/a.ogg");
-    const QString target = tree->file("out/a.mp3", "old");
+    f->host.rows << f->ogg("in/a.ogg");
+    const QString target = f->tree.file("out/a.mp3", "old");
     ::chmod(QFile::encodeName(target).constData(), 0444);
-    run();
-    QCOMPARE(tree->read("out/a.mp3"), QByteArray("old"));
-    QVERIFY(ui.boxes.first().text.contains("the file there is read-only"));
+    f->run();
+    QCOMPARE(f->tree.read("out/a.mp3"), QByteArray("old"));
+    QVERIFY(f->ui.boxes.first().text.contains("the file there is read-only"));
 }
 
 void TestConversionRun::neitherOptionSavesNothing()
 {
-    host.rows << ogg("in/a.ogg") << ogg("in/b.ogg");
-    host.option1 = host.option2 = false;
-    host.folderText = tree->path("out");
-    run();
-    QVERIFY(entries(tree->path("out")).isEmpty());
-    const QString message = ui.boxes.first().text;
+    f->host.rows << f->ogg("in/a.ogg") << f->ogg("in/b.ogg");
+    f->host.option1 = f->host.option2 = false;
+    f->host.folderText = f->tree.path("out");
+    f->run();
+    QVERIFY(RunFixture::entries(f->tree.path("out")).isEmpty());
+    const QString message = f->ui.boxes.first().text;
     QVERIFY(message.startsWith("Done.\n\n2 of 2 files could not be converted:"));
     QCOMPARE(message.count("no output folder is selected"), 2);
 }
 
 void TestConversionRun::secondRunOnSameWorkFolderRefuses()
 {
-    host.rows << ogg("in/a.ogg");
-    QLockFile other(work + "/velloran.lock");
+    f->host.rows << f->ogg("in/a.ogg");
+    QLockFile other(f->work + "/velloran.lock");
     QVERIFY(other.tryLock(0));
-    run();
-    QCOMPARE(ui.boxTexts(),
+    f->run();
+    QCOMPARE(f->ui.boxTexts(),
              QStringList{"Another conversion is running. Please wait until it has finished."});
-    QCOMPARE(entries(work), QStringList{"velloran.lock"});
-    QCOMPARE(host.pointer, 0);
-    QVERIFY(!host.busy);
+    QCOMPARE(RunFixture::entries(f->work), QStringList{"velloran.lock"});
+    QCOMPARE(f->host.pointer, 0);
+    QVERIFY(!f->host.busy);
 }
 
 void TestConversionRun::unsafeTempWritesNothing()
 {
-    host.rows << ogg("in/a.ogg");
-    const QString shared = tree->folder("shared");
+    f->host.rows << f->ogg("in/a.ogg");
+    const QString shared = f->tree.folder("shared");
     ::chmod(QFile::encodeName(shared).constData(), 0777);
-    env.variables.insert("TEMP", shared);
-    run();
-    QVERIFY(entries(shared).isEmpty());
-    QCOMPARE(ui.boxes.size(), 1);
+    f->env.variables.insert("TEMP", shared);
+    f->run();
+    QVERIFY(RunFixture::entries(shared).isEmpty());
+    QCOMPARE(f->ui.boxes.size(), 1);
 }
 
 void TestConversionRun::toolFilesPresentBeforeAreUsedAndRemoved()
 {
-    host.rows << ogg("in/a.ogg");
+    f->host.rows << f->ogg("in/a.ogg");
     // A script under the tool kit's name is used as it is, not rewritten.
-    tree->file("work/ogg2mp3.bat", "del audio.nfo\r\n");
-    run();
-    QVERIFY(ui.boxes.first().text.contains("it could not be decoded or encoded"));
-    QTRY_COMPARE(entries(work), (QStringList{"audio.ogg"}));
+    f->tree.file("f->work/ogg2mp3.bat", "del audio.nfo\r\n");
+    f->run();
+    QVERIFY(f->ui.boxes.first().text.contains("it could not be decoded or encoded"));
+    QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.ogg"}));
 }
 
 void TestConversionRun::cutShortResultIsNotComplete()
 {
-    const QString source = ogg("in/a.ogg", 2.0);
-    host.rows << source;
-    run();
-    const QString mp3 = tree->path("out/a.mp3");
+    const QString source = f->ogg("in/a.ogg", 2.0);
+    f->host.rows << source;
+    f->run();
+    const QString mp3 = f->tree.path("out/a.mp3");
     const auto sourceSeconds = OggVorbisDuration(source);
     const auto resultSeconds = Mp3Duration(mp3);
     QVERIFY(sourceSeconds && qAbs(*sourceSeconds - 2.0) < 0.01);
@@ -328,8 +251,8 @@ void TestConversionRun::cutShortResultIsNotComplete()
     QFile file(mp3);
     QVERIFY(file.resize(file.size() / 2));
     QVERIFY(!ResultIsComplete(sourceSeconds, Mp3Duration(mp3)));
-    QVERIFY(!OggVorbisDuration(tree->file("not-ogg.ogg", "OggS but nothing else")));
-    QVERIFY(!Mp3Duration(tree->file("not.mp3", QByteArray(3000, 'z'))));
+    QVERIFY(!OggVorbisDuration(f->tree.file("not-ogg.ogg", "OggS but nothing else")));
+    QVERIFY(!Mp3Duration(f->tree.file("not.mp3", QByteArray(3000, 'z'))));
 }
 
 QTEST_GUILESS_MAIN(TestConversionRun)
