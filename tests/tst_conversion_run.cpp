@@ -230,7 +230,7 @@ void TestConversionRun::toolFilesPresentBeforeAreUsedAndRemoved()
 {
     f->host.rows << f->ogg("in/a.ogg");
     // A script under the tool kit's name is used as it is, not rewritten.
-    f->tree.file("f->work/ogg2mp3.bat", "del audio.nfo\r\n");
+    f->tree.file("work/ogg2mp3.bat", "del audio.nfo\r\n");
     f->run();
     QVERIFY(f->ui.boxes.first().text.contains("it could not be decoded or encoded"));
     QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.ogg"}));
