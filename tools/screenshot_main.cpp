@@ -1,0 +1,104 @@
+// Shows the real main window with a few files in its list and saves a picture
+// of it, for the README. Run under a display (scripts/screenshot uses Xvfb).
+#include "app/ApplicationTitle.h"
+#include "app/Form1.h"
+#include "app/UserInterface.h"
+#include "platform/Environment.h"
+#include "platform/LinuxShell.h"
+#include "settings/SettingsStore.h"
+
+#include <cstdio>
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+// Nothing may wait for a person here: a message is reported and fails the
+// picture, and nothing is handed to the desktop.
+class UnattendedUserInterface final : public UserInterface
+{
+  public:
+    bool messageBox(const QString& text, MessageButtons, MessageIcon, const QString&) override
+    {
+        std::fprintf(stderr, "the window showed a message: %s\n", qPrintable(text));
+        messageShown = true;
+        return true;
+    }
+    QString showOpen(QWidget*, const OpenFileRequest&) override { return {}; }
+    QString browseForFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString inputBox(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+    bool openWithDesktop(const QString&) override { return true; }
+
+    bool messageShown = false;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+        return 2;
+    }
+    // A fresh settings store, so the picture never shows this machine's choices.
+    QTemporaryDir config;
+    if (!config.isValid() || !qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()))
+        return 1;
+
+    QApplication app(argc, argv);
+    SystemEnvironment environment;
+    ApplicationTitle applicationTitle;
+    UnattendedUserInterface ui;
+    SettingsStore settings;
+    LinuxShell shell([](const QString&) { return true; });
+    Form1 form({ui, settings, environment, applicationTitle, shell});
+    form.Form_Load();
+
+    form.fileList().appendRows({
+        QStringLiteral("/home/ana/Music/Field recordings/dawn chorus.ogg"),
+        QStringLiteral("/home/ana/Music/Field recordings/harbour at night.ogg"),
+        QStringLiteral("/home/ana/Music/Demos/kitchen piano, take 3.ogg"),
+        QStringLiteral("/home/ana/Podcasts/Episode 12 - Bread and Salt.ogg"),
+    });
+    if (auto* folder = form.findChild<QLineEdit*>(QStringLiteral("Text1")))
+        folder->setText(QStringLiteral("/home/ana/Music/MP3"));
+    if (auto* list = form.findChild<QTreeView*>(QStringLiteral("ListView1")))
+        list->setCurrentIndex(form.fileList().index(1));
+
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        std::fprintf(stderr, "the window was never shown\n");
+        return 1;
+    }
+    // A window manager frames the window a moment after it appears; without
+    // one there is no frame to wait for.
+    const bool framed =
+        QTest::qWaitFor([&] { return form.frameGeometry() != form.geometry(); }, 3000);
+    if (!framed)
+        std::fprintf(stderr, "no window frame: picturing the window alone\n");
+    form.activateWindow();
+    form.repaint();
+    QCoreApplication::processEvents();
+    if (ui.messageShown)
+        return 1;
+
+    // What the display shows, frame included.
+    const QRect frame = form.frameGeometry();
+    QPixmap picture;
+    if (QScreen* screen = form.screen())
+        picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    if (picture.isNull())
+        picture = form.grab();
+    if (!picture.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
