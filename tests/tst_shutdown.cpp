@@ -1,15 +1,15 @@
 #include "support/AudioFixtures.h"
+#include "support/RunFixture.h"
 #include "support/TempSettings.h"
 #include "support/TempTree.h"
 #include "support/WindowFixture.h"
 
+#include <cstdlib>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
-
-#include <cstdlib>
 #include <sys/stat.h>
 
 // Closing the window in the middle of a run ends the program at once; the
@@ -18,14 +18,18 @@ class TestShutdown final : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void closingMidRunEndsProgramScriptLivesOn();
+    void killedMidRunThenNextRunCompletes();
+
+  private:
+    static void startChild(QProcess& program, const QString& mode, const QString& root);
 };
 
 namespace {
 // The program side: a window that starts a run and is closed as soon as the
 // script is running.
-int runChild(const QString& root)
+int runChild(const QString& mode, const QString& root)
 {
     TempSettings settings;
     WindowFixture fixture;
@@ -36,7 +40,8 @@ int runChild(const QString& root)
     form.fileList().append(root + "/in/long.ogg");
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &form, [&] {
-        if (QFile::exists(root + "/work/audio.nfo") && QFile::exists(root + "/work/audio.ogg"))
+        if (mode == "--close" && QFile::exists(root + "/work/audio.nfo") &&
+            QFile::exists(root + "/work/audio.ogg"))
             form.close();
     });
     poll.start(1);
@@ -53,11 +58,7 @@ void TestShutdown::closingMidRunEndsProgramScriptLivesOn()
     ::chmod(QFile::encodeName(tree.folder("work")).constData(), 0700);
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QCoreApplication::applicationFilePath(), {"--child", tree.root()});
+    startChild(program, "--close", tree.root());
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -71,11 +72,42 @@ void TestShutdown::closingMidRunEndsProgramScriptLivesOn()
     QVERIFY(QFile::exists(tree.path("work/lame.exe")));
 }
 
+void TestShutdown::startChild(QProcess& program, const QString& mode, const QString& root)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(), {mode, root});
+}
+
+void TestShutdown::killedMidRunThenNextRunCompletes()
+{
+    RunFixture next;
+    TempTree& tree = next.tree;
+    next.ogg("in/long.ogg", 20.0);
+    QProcess program;
+    startChild(program, "--hold", tree.root());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tree.path("work/audio.nfo")), 30000);
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    // The script the killed program started finishes on its own first.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(tree.path("work/audio.nfo")), 60000);
+    QVERIFY(QFile::exists(tree.path("work/lame.exe")));
+    QVERIFY(QFile::exists(tree.path("work/velloran.lock")));
+
+    next.host.rows << next.ogg("in/next.ogg", 1.0);
+    next.run();
+    QCOMPARE(next.ui.boxTexts(), QStringList{"Done."});
+    QVERIFY(QFile::exists(tree.path("out/next.mp3")));
+    QTRY_COMPARE(RunFixture::entries(next.work), QStringList{"audio.mp3"});
+}
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    if (argc == 3 && QByteArray(argv[1]) == "--child")
-        return runChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && (QByteArray(argv[1]) == "--close" || QByteArray(argv[1]) == "--hold"))
+        return runChild(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     TestShutdown test;
     return QTest::qExec(&test, argc, argv);
 }
