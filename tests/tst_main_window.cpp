@@ -401,15 +401,18 @@ void TestMainWindow::storeFailuresInUntrappedHandlersAreReported()
     Form1& window = start();
     QCOMPARE(window.text1(), m_home.path(QStringLiteral("Desktop/")));
     QVERIFY(window.option1Selected());
-    QCOMPARE(m_fixture->ui.boxes.size(), 1);
-    QCOMPARE(m_fixture->ui.boxes.first().text,
+    // The start-up's own write (the sample list) fails under its trap; the
+    // restore's write of the folder text fails in the untrapped handler.
+    QCOMPARE(m_fixture->ui.boxes.size(), 2);
+    QVERIFY(m_fixture->ui.boxes.first().text.contains("Form_Load at line 108"));
+    QCOMPARE(m_fixture->ui.boxes.last().text,
              QStringLiteral("Path/file access error\r\n"
                             "in Kestrune2021/08/31.Form1.Text1_Change at line 0\r\r"
                             "Please email screenshot of this message to "
                             "support@velloran.example.org"));
 
     QTest::mouseClick(control<QRadioButton>("Option2"), Qt::LeftButton);
-    QCOMPARE(m_fixture->ui.boxes.size(), 2);
+    QCOMPARE(m_fixture->ui.boxes.size(), 3);
     QVERIFY(m_fixture->ui.boxes.last().text.contains(
         QStringLiteral("in Kestrune2021/08/31.Form1.Option2_Click at line 0")));
     QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
