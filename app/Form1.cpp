@@ -186,6 +186,38 @@ void Form1::connectHandlers()
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     // Emitted after the view has selected the pressed row.
     connect(ListView1, &QAbstractItemView::pressed, this, &Form1::ListView1_ItemClick);
+
+    // Hover feedback: the hand over the buttons, the default pointer over the
+    // rest. The progress bar has none, so the hand stays until another control.
+    for (QWidget* button : {PushButton1, PushButton2, PushButton3, PushButton4, PushButton7,
+                            PushButton8})
+        m_hoverPointer.insert(button, MousePointerShape::Custom);
+    for (QWidget* other : {static_cast<QWidget*>(Frame5), static_cast<QWidget*>(Frame1),
+                           static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2),
+                           static_cast<QWidget*>(Text1)})
+        m_hoverPointer.insert(other, MousePointerShape::Default);
+    for (QObject* control : m_hoverPointer.keys()) {
+        static_cast<QWidget*>(control)->setMouseTracking(true);
+        control->installEventFilter(this);
+    }
+    setMouseTracking(true);
+    ListView1->setMouseTracking(true);
+}
+
+// The hover handlers never replace the hourglass of a run or a scan.
+void Form1::Hover(int pointer)
+{
+    if (m_mousePointer != MousePointerShape::Hourglass)
+        SetMousePointer(pointer);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event)
+{
+    // Controls pass unhandled moves on to the window: only its own
+    // background counts as Form_MouseMove.
+    if (!childAt(event->position().toPoint()))
+        Hover(MousePointerShape::Default);
+    QWidget::mouseMoveEvent(event);
 }
 
 void Form1::Form_Load()
@@ -374,6 +406,12 @@ void Form1::Text1_Change()
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
+    // A move a child did not handle reaches its container too; only the
+    // control the pointer is over counts.
+    if (event->type() == QEvent::MouseMove && m_hoverPointer.contains(watched) &&
+        !static_cast<QWidget*>(watched)->childAt(
+            static_cast<QMouseEvent*>(event)->position().toPoint()))
+        Hover(m_hoverPointer.value(watched));
     if (watched == ListView1 && event->type() == QEvent::KeyPress) {
         const bool isDelete = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete;
         ListView1_KeyDown(isDelete ? kKeyDelete : 0);
@@ -466,6 +504,7 @@ void Form1::ListView1_ItemClick()
 
 void Form1::ListView1_MouseMove(const QPoint& position)
 {
+    Hover(MousePointerShape::Default);
     if (!ListMouseDown)
         return;
     const QModelIndex underPointer = ListView1->indexAt(position);

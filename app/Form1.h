@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <QCursor>
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QWidget>
 
@@ -84,6 +85,7 @@ class Form1 final : public QWidget, public RunHost
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
     void createControls();
@@ -111,6 +113,7 @@ class Form1 final : public QWidget, public RunHost
     void ListView1_OLEDragOver(QDragMoveEvent* event);
     void ListView1_OLEDragDrop(const QStringList& paths);
     void removeSelectedRow();
+    void Hover(int pointer);
     void moveDragItemTo(const QModelIndex& underPointer, int y);
     QCursor dragPointer() const;
 
@@ -139,6 +142,7 @@ class Form1 final : public QWidget, public RunHost
     bool m_convertBusy = false;
     int m_mousePointer = MousePointerShape::Default;
     std::optional<QCursor> m_mouseIcon;
+    QHash<QObject*, int> m_hoverPointer;
 
     bool ListMouseDown = false;
     QPersistentModelIndex DragItem;
