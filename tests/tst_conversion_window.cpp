@@ -20,6 +20,7 @@ private Q_SLOTS:
     void init();
     void runOnTheWindow();
     void windowStaysUsableButListIsGuarded();
+    void shippedSamplesConvert();
 
 private:
     void selectRow(int row);
@@ -101,6 +102,31 @@ void TestConversionWindow::windowStaysUsableButListIsGuarded()
     QVERIFY(QFile::exists(tree->path("other/a.mp3")));
     QVERIFY(QFile::exists(tree->path("other/b.mp3")));
     QVERIFY(!QFile::exists(tree->path("other/late.mp3")));
+}
+
+void TestConversionWindow::shippedSamplesConvert()
+{
+    // A fresh start beside the shipped samples: load them, then convert them.
+    m_settings.clear();
+    fixture = std::make_unique<WindowFixture>();
+    fixture->environment.variables.insert("TEMP", tree->path("work"));
+    const QDir shipped(QCoreApplication::applicationDirPath() + "/Samples");
+    const QStringList samples = shipped.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QVERIFY(samples.size() >= 3);
+    for (const QString& name : samples)
+        QVERIFY(QFile::copy(shipped.filePath(name),
+                            fixture->programFolder.folder("Samples") + '/' + name));
+    Form1& form = fixture->start();
+    fixture->control<QLineEdit>("Text1")->setText(tree->folder("desktop") + '/');
+    fixture->ui.yesNoAnswers << false;
+    QTest::mouseClick(fixture->control<QPushButton>("PushButton8"), Qt::LeftButton);
+    QCOMPARE(form.fileList().count(), samples.size());
+    QTest::mouseClick(fixture->control<QPushButton>("PushButton2"), Qt::LeftButton);
+    QCOMPARE(fixture->ui.boxTexts().last(), QString("Done."));
+    for (const QString& name : samples) {
+        const QString mp3 = tree->path("desktop/" + name.chopped(4) + ".mp3");
+        QVERIFY2(AudioFixtures::mp3Duration(mp3) > 1.0, qPrintable(mp3));
+    }
 }
 
 QTEST_MAIN(TestConversionWindow)
