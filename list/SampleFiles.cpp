@@ -40,8 +40,8 @@ void LoadSampleFiles(UserInterface& ui, SettingsStore& settings, Environment& en
     const QString text = UnscrambleText(settings.read(kSnapshot, QStringLiteral("False")), kKey);
     const QStringList pieces =
         text.isEmpty() ? QStringList() : text.split(kListSeparator, Qt::KeepEmptyParts);
-    // The rows once, instead of a walk through every row per sample.
-    QSet<QString> listed(list.rows().cbegin(), list.rows().cend());
+    // One walk through the rows, instead of one per sample.
+    QSet<QString> listed = list.rowsAmong(pieces);
     QStringList rows;
     for (const QString& piece : pieces) {
         if (FileExists(piece) && !listed.contains(piece)) {

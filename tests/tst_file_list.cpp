@@ -24,6 +24,8 @@ class TestFileList final : public QObject
     void modelOperations();
     void listContainsItem_data();
     void listContainsItem();
+    void textsKeepEveryCharacter_data();
+    void textsKeepEveryCharacter();
 
     void columnAndHint();
     void removeSelectedRow_data();
@@ -147,6 +149,52 @@ void TestFileList::listContainsItem_data()
     QTest::newRow("other letter case") << two << "/m/track.ogg" << false;
     QTest::newRow("part of a row") << two << "/m/Track" << false;
     QTest::newRow("trailing blank") << two << "/m/a.ogg " << false;
+    const Rows wide{QStringLiteral("/m/Müsik/ÿ.ogg"), QStringLiteral("/m/日本/a.ogg")};
+    QTest::newRow("Latin-1 letters") << wide << QStringLiteral("/m/Müsik/ÿ.ogg") << true;
+    QTest::newRow("beyond Latin-1") << wide << QStringLiteral("/m/日本/a.ogg") << true;
+    QTest::newRow("beyond Latin-1, other letter")
+        << wide << QStringLiteral("/m/日本/b.ogg") << false;
+    QTest::newRow("Latin-1 letter for a wider one")
+        << Rows{QStringLiteral("/m/\u0101.ogg")} << QStringLiteral("/m/\u0001.ogg") << false;
+}
+
+// The rows' characters share one store; every text must come back as it went
+// in, also after rows were replaced and removed many times over.
+void TestFileList::textsKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("/home/user/Music/a.ogg");
+    QTest::newRow("Latin-1") << QStringLiteral("/m/Müsik ÿ.ogg");
+    QTest::newRow("just beyond Latin-1") << QStringLiteral("/m/\u0100.ogg");
+    QTest::newRow("other scripts") << QStringLiteral("/m/日本/ç.ogg");
+    QTest::newRow("surrogate pair") << QStringLiteral("/m/\U0001F3B5.ogg");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral(".ogg");
+    QTest::newRow("control character") << QStringLiteral("/m/a\u0001b.ogg");
+    QTest::newRow("empty") << QString();
+}
+
+void TestFileList::textsKeepEveryCharacter()
+{
+    QFETCH(QString, text);
+    FileListModel list;
+    const QString wide = QStringLiteral("/m/日本/%1.ogg");
+    const QString narrow = QStringLiteral("/m/plain/%1.ogg");
+    list.appendRows({narrow.arg(1), wide.arg(2), narrow.arg(3), text, narrow.arg(5)});
+    // Enough replacements that the store is rewritten several times.
+    for (int i = 0; i < 3000; ++i) {
+        list.setText(1 + i % 2, (i % 3 ? wide : narrow).arg(i) + QString(40, u'x'));
+        if (i == 1500)
+            list.remove(3);
+        list.append(narrow.arg(i));
+    }
+    QCOMPARE(list.text(3), text);
+    QCOMPARE(list.data(list.index(2)).toString(), text);
+    QVERIFY(ListContainsItem(list, text));
+    QCOMPARE(list.rows().at(2), text);
+    QCOMPARE(list.text(4), narrow.arg(5));
+    QCOMPARE(list.text(2), wide.arg(2999) + QString(40, u'x'));
+    QCOMPARE(list.text(list.count()), narrow.arg(2999));
+    QCOMPARE(list.count(), 4 + 3000);
 }
 
 void TestFileList::listContainsItem()
