@@ -12,9 +12,10 @@ std::function<void()>& observer()
 }
 
 using Clock = std::chrono::steady_clock;
-// Short enough that the window stays fluid, long enough that a pass costs
-// little next to the work between passes.
-constexpr auto kThrottle = std::chrono::milliseconds(5);
+// One frame of a 60 Hz display: the window stays fluid, and a pass, which
+// lays out and repaints a list that is growing, costs little next to the
+// work between passes.
+constexpr auto kThrottle = std::chrono::milliseconds(16);
 Clock::time_point lastPass;
 } // namespace
 
