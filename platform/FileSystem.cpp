@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,26 +67,34 @@ bool hasWildcard(QStringView pattern)
 }
 } // namespace
 
-int GetAttr(const QString& path)
+namespace {
+// The attribute value of a path, or nothing (errno set) when it has none.
+std::optional<int> attributesIfAny(const QString& path, const QByteArray& native)
 {
-    if (path.isEmpty())
-        throw RuntimeError(ErrorNumber::FileNotFound);
-    const QByteArray native = EncodePath(path);
     struct stat linkInfo {};
-    if (::lstat(native.constData(), &linkInfo) != 0) {
-        const int error = errno;
-        // A missing name in an existing folder is a missing file, else a missing path.
-        struct stat parentInfo {};
-        const QByteArray parent = EncodePath(path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/'))));
-        const bool parentExists = path.contains(u'/') ? ::stat(parent.constData(), &parentInfo) == 0
-                                                       : true;
-        raiseForErrno(error, parentExists);
-    }
+    if (::lstat(native.constData(), &linkInfo) != 0)
+        return std::nullopt;
     const bool isLink = S_ISLNK(linkInfo.st_mode);
     struct stat target = linkInfo;
     if (isLink && ::stat(native.constData(), &target) != 0)
         target = linkInfo; // a dangling link counts as a file
     return attributesOf(target, isLink, lastComponent(path));
+}
+} // namespace
+
+int GetAttr(const QString& path)
+{
+    if (path.isEmpty())
+        throw RuntimeError(ErrorNumber::FileNotFound);
+    if (const std::optional<int> attributes = attributesIfAny(path, EncodePath(path)))
+        return *attributes;
+    const int error = errno;
+    // A missing name in an existing folder is a missing file, else a missing path.
+    struct stat parentInfo {};
+    const QByteArray parent = EncodePath(path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/'))));
+    const bool parentExists = path.contains(u'/') ? ::stat(parent.constData(), &parentInfo) == 0
+                                                   : true;
+    raiseForErrno(error, parentExists);
 }
 
 bool IsReadOnly(const QString& path)
@@ -181,16 +190,16 @@ QList<DirectoryEntry> ListDirectoryEntries(const QString& folder, const QString&
 {
     QList<DirectoryEntry> entries;
     if (!hasWildcard(pattern)) {
-        // A plain name needs no listing: one status read answers it.
-        try {
-            QString path = folder;
-            if (!path.isEmpty() && !path.endsWith(u'/'))
-                path += u'/';
-            const int attributes = GetAttr(path + pattern);
-            if (admitted(attributes, attributeMask))
-                entries.append({pattern, attributes});
-        } catch (const RuntimeError&) {
-        }
+        // A plain name needs no listing: one status read answers it. Without
+        // an exception for a missing name, which costs a start-up its unwinder.
+        QString path = folder;
+        if (!path.isEmpty() && !path.endsWith(u'/'))
+            path += u'/';
+        path += pattern;
+        const std::optional<int> attributes =
+            path.isEmpty() ? std::nullopt : attributesIfAny(path, EncodePath(path));
+        if (attributes && admitted(*attributes, attributeMask))
+            entries.append({pattern, *attributes});
         return entries;
     }
     forEachEntry(folder, [&](const QString& name, unsigned char, auto attributesOfEntry) {
