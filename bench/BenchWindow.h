@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/ApplicationTitle.h"
+#include "app/Form1.h"
+#include "settings/SettingsStore.h"
+#include "support/FakeEnvironment.h"
+#include "support/ScriptedUserInterface.h"
+
+#include <memory>
+
+class Shell;
+
+// The real main window, started as the program starts it, over a scripted
+// user interface; its program folder is the benchmark's own, where the build
+// puts the interpreter and the sample files. The settings store must already
+// point at a temporary folder.
+class BenchWindow final
+{
+  public:
+    explicit BenchWindow(Shell& shell);
+
+    ScriptedUserInterface ui;
+    SettingsStore settings;
+    FakeEnvironment environment;
+    ApplicationTitle applicationTitle;
+
+    Form1& form() { return *m_form; }
+    template <class Widget> Widget* control(const char* name) const
+    {
+        auto* widget = m_form->findChild<Widget*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+
+  private:
+    std::unique_ptr<Form1> m_form;
+};

@@ -1,0 +1,154 @@
+// The conversion overhead and the program's own cost per item: the real run
+// against the same tools run directly on the same staged files, side by side.
+#include "BenchReport.h"
+#include "BenchWindow.h"
+#include "engine/ConversionRun.h"
+#include "Figures.h"
+#include "Measure.h"
+#include "PairedShell.h"
+#include "support/FakeEnvironment.h"
+#include "support/FakeRunHost.h"
+#include "support/ScriptedUserInterface.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+constexpr int kLongItems = 20;
+constexpr double kLongSeconds = 60.0;
+constexpr int kLongRuns = 3;
+constexpr int kShortItems = 200;
+constexpr double kShortSeconds = 0.5;
+constexpr double kDesignedPauseSeconds = 3.0;
+
+// The results a run must have left in `out`; empty when all are there.
+QStringList missingResults(const QStringList& sources, const QString& out)
+{
+    QStringList missing;
+    for (const QString& source : sources) {
+        const QString mp3 = out + u'/' + QFileInfo(source).completeBaseName() + u".mp3";
+        if (!QFileInfo(mp3).isFile() || QFileInfo(mp3).size() == 0)
+            missing << mp3;
+    }
+    return missing;
+}
+
+// A run that did not convert every file measured something else: it fails.
+bool checkRun(BenchReport& report, const ScriptedUserInterface& ui, const PairedShell& shell,
+              const QStringList& sources, const QString& out, qsizetype scriptsSoFar)
+{
+    const QStringList missing = missingResults(sources, out);
+    const bool ok = ui.boxTexts() == QStringList{QLatin1String(RunMessage::Done)} &&
+                    missing.isEmpty() && !shell.directFailed() &&
+                    shell.scripts().size() == scriptsSoFar;
+    if (!ok)
+        report.failure(QStringLiteral("the run"),
+                       QStringLiteral("%1 results missing; boxes: %2")
+                           .arg(missing.size())
+                           .arg(ui.boxTexts().join(QStringLiteral(" | "))));
+    return ok;
+}
+
+double seconds(qint64 ns)
+{
+    return double(ns) / 1e9;
+}
+
+double milliseconds(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+} // namespace
+
+void ConversionOverheadFigure(BenchReport& report, const QString& scratch)
+{
+    report.section(QStringLiteral("1. Conversion overhead: %1 files of %2 s, pause 0")
+                       .arg(kLongItems)
+                       .arg(kLongSeconds));
+    QStringList sources;
+    if (!Measure::makeOggFiles(scratch + QStringLiteral("/long/track %1.ogg"), kLongItems,
+                               kLongSeconds, sources)) {
+        report.failure(QStringLiteral("making the Ogg files"), QStringLiteral("oggenc failed"));
+        return;
+    }
+    const QString out = Measure::privateFolder(scratch + QStringLiteral("/long-out"));
+    PairedShell shell(Measure::privateFolder(scratch + QStringLiteral("/long-direct")));
+    FakeEnvironment environment;
+    environment.variables.insert(QStringLiteral("TEMP"),
+                                 Measure::privateFolder(scratch + QStringLiteral("/long-work")));
+    // More than one run: the machine's other work weighs less on the figure.
+    qint64 wall = 0;
+    const qint64 processorBefore = Measure::processorNs();
+    for (int r = 0; r < kLongRuns; ++r) {
+        ScriptedUserInterface ui;
+        FakeRunHost host;
+        host.rows = sources;
+        host.folderText = out + u'/';
+        ConversionRun run(host, ui, shell, environment);
+        run.setPauseMilliseconds(0);
+        const qint64 start = Measure::nowNs();
+        run.PushButton2_Click();
+        wall += Measure::nowNs() - start;
+        if (!checkRun(report, ui, shell, sources, out, (r + 1) * sources.size()))
+            return;
+    }
+
+    const qint64 direct = shell.directTotalNs();
+    report.ratioTarget(QStringLiteral("%1 runs vs oggdec + lame directly").arg(kLongRuns),
+                       seconds(wall - direct), seconds(direct), BenchReport::Unit::Seconds, 1.05);
+    report.info(QStringLiteral("of which waiting on the scripts"), seconds(shell.scriptTotalNs()),
+                seconds(direct), BenchReport::Unit::Seconds);
+    // Processor time is not stretched by the machine's other work: the same
+    // comparison, steadier on a busy machine.
+    const qint64 processor = Measure::processorNs() - processorBefore;
+    const qint64 directProcessor = shell.directProcessorNs();
+    report.info(QStringLiteral("processor time, the program, interpreter, tools"),
+                seconds(processor - directProcessor), seconds(directProcessor),
+                BenchReport::Unit::Seconds);
+    report.info(QStringLiteral("designed pause, not included: 3 s x %1").arg(kLongItems),
+                kDesignedPauseSeconds * kLongItems, 0, BenchReport::Unit::Seconds);
+}
+
+void CostPerItemFigure(BenchReport& report, const QString& scratch)
+{
+    report.section(QStringLiteral("5. Cost per item: %1 files of %2 s on the real window, pause 0")
+                       .arg(kShortItems)
+                       .arg(kShortSeconds));
+    QStringList sources;
+    if (!Measure::makeOggFiles(scratch + QStringLiteral("/short/item %1.ogg"), kShortItems,
+                               kShortSeconds, sources)) {
+        report.failure(QStringLiteral("making the Ogg files"), QStringLiteral("oggenc failed"));
+        return;
+    }
+    const QString out = Measure::privateFolder(scratch + QStringLiteral("/short-out"));
+    PairedShell shell(Measure::privateFolder(scratch + QStringLiteral("/short-direct")));
+    BenchWindow window(shell);
+    window.environment.variables.insert(
+        QStringLiteral("TEMP"), Measure::privateFolder(scratch + QStringLiteral("/short-work")));
+    window.control<QLineEdit>("Text1")->setText(out + u'/');
+    window.form().fileList().appendRows(sources);
+    QCoreApplication::processEvents();
+
+    const qint64 start = Measure::nowNs();
+    QTest::mouseClick(window.control<QPushButton>("PushButton2"), Qt::LeftButton);
+    const qint64 wall = Measure::nowNs() - start;
+    if (!checkRun(report, window.ui, shell, sources, out, sources.size()))
+        return;
+
+    const double n = kShortItems;
+    const double direct = milliseconds(shell.directTotalNs()) / n;
+    const double total = milliseconds(wall - shell.directTotalNs()) / n;
+    const double waiting = milliseconds(shell.scriptTotalNs()) / n;
+    report.info(QStringLiteral("per item: total"), total, direct, BenchReport::Unit::Milliseconds);
+    report.info(QStringLiteral("per item: the tools' own time (run directly)"), direct, 0,
+                BenchReport::Unit::Milliseconds);
+    report.info(QStringLiteral("per item: waiting on the script"), waiting, direct,
+                BenchReport::Unit::Milliseconds);
+    report.info(QStringLiteral("per item: of that, interpreter and launch"), waiting - direct, 0,
+                BenchReport::Unit::Milliseconds);
+    report.limitTarget(QStringLiteral("per item: the rest (staging, copies, list, bar)"),
+                       total - waiting, direct, BenchReport::Unit::Milliseconds, 20);
+}

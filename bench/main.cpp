@@ -1,0 +1,46 @@
+// velloran-bench [FIGURE...]: measures the figures (all, or those named by
+// their numbers 1 to 5) and prints each next to its baseline from the same
+// run. Exits with 1 when a figure misses its target.
+#include "BenchReport.h"
+#include "Figures.h"
+#include "Measure.h"
+#include "support/TempSettings.h"
+
+#include <cstdio>
+#include <functional>
+#include <QApplication>
+#include <QTemporaryDir>
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TempSettings settings;
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.size() == 2 && arguments[0] == QLatin1String("--list-memory-child"))
+        return ListMemoryChild(arguments[1].toInt());
+
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        std::fputs("no temporary folder\n", stderr);
+        return 2;
+    }
+    BenchReport report;
+    const QList<std::function<void()>> figures = {
+        [&] { ConversionOverheadFigure(report, scratch.path()); },
+        [&] { FolderScanFigure(report, scratch.path()); },
+        [&] { ListAtScaleFigure(report); },
+        [&] { StartUpFigure(report); },
+        [&] { CostPerItemFigure(report, scratch.path()); },
+    };
+    const qint64 start = Measure::nowNs();
+    for (qsizetype i = 0; i < figures.size(); ++i) {
+        if (arguments.isEmpty() || arguments.contains(QString::number(i + 1)))
+            figures[i]();
+    }
+    std::printf("\n%d of %d figures met their targets in %.0f s.\n",
+                report.figures() - report.failures(), report.figures(),
+                double(Measure::nowNs() - start) / 1e9);
+    return report.failures() == 0 ? 0 : 1;
+}
