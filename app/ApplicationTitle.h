@@ -13,10 +13,10 @@ QString ApplicationTitleFor(const QString& productName);
 // sets it; the dialogs read it.
 class ApplicationTitle final
 {
-  public:
+public:
     const QString& text() const { return m_text; }
     void setText(const QString& text) { m_text = text; }
 
-  private:
+private:
     QString m_text;
 };

@@ -189,8 +189,8 @@ void Form1::connectHandlers()
 
     // Hover feedback: the hand over the buttons, the default pointer over the
     // rest. The progress bar has none, so the hand stays until another control.
-    for (QWidget* button : {PushButton1, PushButton2, PushButton3, PushButton4, PushButton7,
-                            PushButton8})
+    for (QWidget* button :
+         {PushButton1, PushButton2, PushButton3, PushButton4, PushButton7, PushButton8})
         m_hoverPointer.insert(button, MousePointerShape::Custom);
     for (QWidget* other : {static_cast<QWidget*>(Frame5), static_cast<QWidget*>(Frame1),
                            static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2),
@@ -237,7 +237,8 @@ void Form1::Form_Load()
     if (trap.test(104, [&] { return FileExists(handPointer); }))
         trap.step(106, [&] { SetMouseIcon(LoadCursorFile(handPointer)); });
     trap.step(108, [&] { HomePageDraw(m_services.environment, m_services.ui); });
-    if (trap.test(108, [&] { return m_services.settings.read(QStringLiteral("Snapshot")).isEmpty(); }))
+    if (trap.test(108,
+                  [&] { return m_services.settings.read(QStringLiteral("Snapshot")).isEmpty(); }))
         trap.step(108, [&] { RecordSampleList(m_services.environment, m_services.settings); });
     trap.step(128, [&] { m_fileList.setHeaderText(kListHeader); });
     trap.step(130, [&] { ListView1->header()->resizeSection(0, twips(7000)); });

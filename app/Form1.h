@@ -54,7 +54,7 @@ class Form1 final : public QWidget, public RunHost
 {
     Q_OBJECT
 
-  public:
+public:
     explicit Form1(const Form1Services& services, QWidget* parent = nullptr);
 
     void Form_Load();
@@ -82,12 +82,12 @@ class Form1 final : public QWidget, public RunHost
     void setProgressValue(double percent) override;
     void setProgressText(const QString& text) override;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
-  private:
+private:
     void createControls();
     void connectHandlers();
 

@@ -18,7 +18,7 @@ namespace {
 // display); the sizes are read the first time anything asks for them.
 class DeferredIconEngine final : public QIconEngine
 {
-  public:
+public:
     explicit DeferredIconEngine(QStringList files) : m_files(std::move(files)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
@@ -54,7 +54,7 @@ class DeferredIconEngine final : public QIconEngine
     bool isNull() override { return m_icon ? m_icon->isNull() : m_files.isEmpty(); }
     QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
 
-  private:
+private:
     QIcon& icon()
     {
         if (!m_icon) {

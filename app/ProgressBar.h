@@ -8,7 +8,7 @@ class ProgressBar final : public QProgressBar
 {
     Q_OBJECT
 
-  public:
+public:
     explicit ProgressBar(QWidget* parent = nullptr);
 
     QString text() const override { return m_text; }
@@ -16,6 +16,6 @@ class ProgressBar final : public QProgressBar
     // The run hands over an unrounded percentage; the bar shows whole steps.
     void setProgress(double percent);
 
-  private:
+private:
     QString m_text;
 };

@@ -8,7 +8,7 @@ class ApplicationTitle;
 // and the text prompt, as Qt shows them.
 class QtUserInterface final : public UserInterface
 {
-  public:
+public:
     explicit QtUserInterface(const ApplicationTitle& applicationTitle);
 
     bool messageBox(const QString& text, MessageButtons buttons, MessageIcon icon,
@@ -20,7 +20,7 @@ class QtUserInterface final : public UserInterface
                      const QString& defaultText) override;
     bool openWithDesktop(const QString& target) override;
 
-  private:
+private:
     QString caption(const QString& title) const;
 
     const ApplicationTitle& m_applicationTitle;

@@ -5,8 +5,19 @@
 
 class QWidget;
 
-enum class MessageIcon { None, Exclamation, Question, Information, Critical };
-enum class MessageButtons { Ok, YesNo };
+enum class MessageIcon
+{
+    None,
+    Exclamation,
+    Question,
+    Information,
+    Critical
+};
+enum class MessageButtons
+{
+    Ok,
+    YesNo
+};
 
 // What the add-files command asks of the file-open dialog.
 struct OpenFileRequest

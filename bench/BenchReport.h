@@ -6,7 +6,7 @@
 // baseline measured in the same run, their ratio, the target and PASS/FAIL.
 class BenchReport final
 {
-  public:
+public:
     enum class Unit
     {
         Seconds,
@@ -33,7 +33,7 @@ class BenchReport final
     int failures() const { return m_failures; }
     int figures() const { return m_figures; }
 
-  private:
+private:
     void row(const QString& figure, double value, double baseline, Unit unit, const QString& target,
              const char* result);
 

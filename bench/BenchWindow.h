@@ -16,7 +16,7 @@ class Shell;
 // point at a temporary folder.
 class BenchWindow final
 {
-  public:
+public:
     explicit BenchWindow(Shell& shell);
 
     ScriptedUserInterface ui;
@@ -33,6 +33,6 @@ class BenchWindow final
         return widget;
     }
 
-  private:
+private:
     std::unique_ptr<Form1> m_form;
 };

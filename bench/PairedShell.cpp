@@ -9,7 +9,7 @@
 namespace {
 class WatchedProcess final : public ProcessHandle
 {
-  public:
+public:
     WatchedProcess(std::unique_ptr<ProcessHandle> real, PairedShell& shell, qsizetype index)
         : m_real(std::move(real)), m_shell(shell), m_index(index)
     {
@@ -26,7 +26,7 @@ class WatchedProcess final : public ProcessHandle
     }
     void waitForExit(int timeoutMs) override { m_real->waitForExit(timeoutMs); }
 
-  private:
+private:
     std::unique_ptr<ProcessHandle> m_real;
     PairedShell& m_shell;
     qsizetype m_index;

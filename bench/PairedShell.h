@@ -12,7 +12,7 @@
 // neither side always goes first.
 class PairedShell final : public Shell
 {
-  public:
+public:
     struct Script
     {
         qint64 directNs = 0; // the tools run directly on the same file
@@ -37,7 +37,7 @@ class PairedShell final : public Shell
     // Called by the watched process the first time it is found ended.
     void scriptEnded(qsizetype index);
 
-  private:
+private:
     void convertDirectly(qsizetype index);
 
     LinuxShell m_real;

@@ -13,14 +13,14 @@ namespace {
 // home page: a browser started by a benchmark would measure the browser.
 class NoHomePageEnvironment final : public Environment
 {
-  public:
+public:
     QString variable(const QString& name) const override { return m_system.variable(name); }
     QString programFolder() const override { return m_system.programFolder(); }
     int secondsSinceMidnight() const override { return m_system.secondsSinceMidnight(); }
     double random() override { return 0.5; }
     void seedRandom(int seed) override { m_system.seedRandom(seed); }
 
-  private:
+private:
     SystemEnvironment m_system;
 };
 } // namespace

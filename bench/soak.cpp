@@ -71,7 +71,7 @@ QStringList makeDropItems(const QString& root)
 // stay where they are; the run reads each when its turn comes.
 class Editor final
 {
-  public:
+public:
     Editor(BenchWindow& window, QStringList dropItems)
         : m_window(window), m_dropItems(std::move(dropItems))
     {
@@ -94,7 +94,7 @@ class Editor final
 
     int appended = 0, moved = 0, drops = 0;
 
-  private:
+private:
     QTreeView* view() const { return m_window.control<QTreeView>("ListView1"); }
 
     void appendRows()

@@ -54,11 +54,16 @@ bool sameFile(const QString& a, const QString& b)
 ItemFailure failureFor(CopyOutcome outcome)
 {
     switch (outcome) {
-    case CopyOutcome::TargetReadOnly: return ItemFailure::DestinationReadOnly;
-    case CopyOutcome::TargetFolderMissing: return ItemFailure::DestinationFolderMissing;
-    case CopyOutcome::BlankArgument: return ItemFailure::NoOutputFolder;
-    case CopyOutcome::SourceMissing: return ItemFailure::NotConverted;
-    default: return ItemFailure::DestinationWriteFailed;
+    case CopyOutcome::TargetReadOnly:
+        return ItemFailure::DestinationReadOnly;
+    case CopyOutcome::TargetFolderMissing:
+        return ItemFailure::DestinationFolderMissing;
+    case CopyOutcome::BlankArgument:
+        return ItemFailure::NoOutputFolder;
+    case CopyOutcome::SourceMissing:
+        return ItemFailure::NotConverted;
+    default:
+        return ItemFailure::DestinationWriteFailed;
     }
 }
 } // namespace
@@ -66,8 +71,10 @@ ItemFailure failureFor(CopyOutcome outcome)
 QString describe(ItemFailure failure)
 {
     switch (failure) {
-    case ItemFailure::Unreadable: return QStringLiteral("the file could not be read");
-    case ItemFailure::NotConverted: return QStringLiteral("it could not be decoded or encoded");
+    case ItemFailure::Unreadable:
+        return QStringLiteral("the file could not be read");
+    case ItemFailure::NotConverted:
+        return QStringLiteral("it could not be decoded or encoded");
     case ItemFailure::NotStarted:
         return QStringLiteral("the conversion tools could not be started");
     case ItemFailure::DestinationReadOnly:
@@ -75,9 +82,9 @@ QString describe(ItemFailure failure)
     case ItemFailure::DestinationFolderMissing:
         return QStringLiteral("the result could not be saved: the folder does not exist");
     case ItemFailure::DestinationWriteFailed:
-        return QStringLiteral(
-            "the result could not be saved: writing failed (is the disk full?)");
-    case ItemFailure::NoOutputFolder: return QStringLiteral("no output folder is selected");
+        return QStringLiteral("the result could not be saved: writing failed (is the disk full?)");
+    case ItemFailure::NoOutputFolder:
+        return QStringLiteral("no output folder is selected");
     case ItemFailure::WouldReplaceSource:
         return QStringLiteral("the result would replace the source file itself");
     }
@@ -108,9 +115,8 @@ void ConversionRun::PushButton2_Click()
 
     if (trap.test(104, [&] { return m_host.rowCount() <= 0; })) {
         trap.step(184, [&] { say(RunMessage::NoFiles); });
-    } else if (!trap.test(106, [&] {
-                   return FolderExists(m_host.text1()) || m_host.option2Selected();
-               })) {
+    } else if (!trap.test(
+                   106, [&] { return FolderExists(m_host.text1()) || m_host.option2Selected(); })) {
         trap.step(182, [&] { say(RunMessage::NoFolder); });
     } else {
         trap.step(106, [&] { m_host.SetMousePointer(kHourglass); });

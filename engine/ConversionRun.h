@@ -18,7 +18,8 @@ inline constexpr auto AnotherRun =
 } // namespace RunMessage
 
 // Why one item produced no MP3 at its destination.
-enum class ItemFailure {
+enum class ItemFailure
+{
     Unreadable,
     NotConverted,
     NotStarted,
@@ -56,8 +57,7 @@ private:
     };
 
     void runItems(class ErrorTrap& trap);
-    void convertItem(class ErrorTrap& trap, const QString& T, const QString& commandText,
-                     int row);
+    void convertItem(class ErrorTrap& trap, const QString& T, const QString& commandText, int row);
     QString closingMessage(int itemCount) const;
     QString uniqueDestination(const QString& destination);
 

@@ -70,31 +70,41 @@ int errorNumberFor(int error)
 {
     switch (error) {
     case ENOENT:
-    case ENOTDIR: return ErrorNumber::PathNotFound;
+    case ENOTDIR:
+        return ErrorNumber::PathNotFound;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return ErrorNumber::DiskFull;
-    case EIO: return ErrorNumber::DeviceIoError;
-    default: return ErrorNumber::PathFileAccessError;
+    case EFBIG:
+        return ErrorNumber::DiskFull;
+    case EIO:
+        return ErrorNumber::DeviceIoError;
+    default:
+        return ErrorNumber::PathFileAccessError;
     }
 }
 } // namespace
 
 bool FileExists(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return statPath(path, info);
 }
 
 bool FolderExists(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return statPath(path, info) && S_ISDIR(info.st_mode);
 }
 
 bool PathExists(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return statPath(path, info) && !S_ISDIR(info.st_mode);
 }
 
@@ -113,15 +123,20 @@ void KillFile(const QString& path)
 
 void FsoDeleteFile(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (statPath(path, info) && S_ISDIR(info.st_mode))
         throw RuntimeError(ErrorNumber::FileNotFound);
     if (::unlink(EncodePath(path).constData()) != 0) {
         switch (errno) {
-        case ENOENT: throw RuntimeError(ErrorNumber::FileNotFound);
+        case ENOENT:
+            throw RuntimeError(ErrorNumber::FileNotFound);
         case EACCES:
-        case EPERM: throw RuntimeError(ErrorNumber::PermissionDenied);
-        default: throw RuntimeError(errorNumberFor(errno));
+        case EPERM:
+            throw RuntimeError(ErrorNumber::PermissionDenied);
+        default:
+            throw RuntimeError(errorNumberFor(errno));
         }
     }
 }
@@ -146,7 +161,9 @@ CopyOutcome CopyFileWithOutcome(const QString& source, const QString& destinatio
 
 CopyOutcome FsoCopyFile(const QString& source, const QString& destination)
 {
-    struct stat target {};
+    struct stat target
+    {
+    };
     const bool replacing = statPath(destination, target);
     if (replacing && S_ISDIR(target.st_mode))
         return CopyOutcome::WriteFailed;

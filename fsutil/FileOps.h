@@ -13,7 +13,8 @@ void KillFile(const QString& path);
 // Forced deletion (read-only files too); throws RuntimeError.
 void FsoDeleteFile(const QString& path);
 
-enum class CopyOutcome {
+enum class CopyOutcome
+{
     Copied,
     BlankArgument,
     SourceMissing,       // no readable source file

@@ -13,7 +13,7 @@ class FileListModel final : public QAbstractListModel
 {
     Q_OBJECT
 
-  public:
+public:
     static constexpr int kIndexOutOfBounds = 35600;
 
     explicit FileListModel(QObject* parent = nullptr);
@@ -41,7 +41,7 @@ class FileListModel final : public QAbstractListModel
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  private:
+private:
     // Where a row's text lies in the store. A list holds many thousands of
     // paths, so their characters sit in one buffer instead of one string
     // each: a byte per character when all of them fit in Latin-1, as almost

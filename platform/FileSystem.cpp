@@ -45,13 +45,17 @@ int attributesOf(const struct stat& target, bool isLink, QStringView name)
 [[noreturn]] void raiseForErrno(int error, bool missingIsFile)
 {
     switch (error) {
-    case ENOENT: throw RuntimeError(missingIsFile ? ErrorNumber::FileNotFound : ErrorNumber::PathNotFound);
+    case ENOENT:
+        throw RuntimeError(missingIsFile ? ErrorNumber::FileNotFound : ErrorNumber::PathNotFound);
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: throw RuntimeError(ErrorNumber::PathNotFound);
+    case ELOOP:
+        throw RuntimeError(ErrorNumber::PathNotFound);
     case EACCES:
-    case EPERM: throw RuntimeError(ErrorNumber::PermissionDenied);
-    default: throw RuntimeError(ErrorNumber::PathFileAccessError);
+    case EPERM:
+        throw RuntimeError(ErrorNumber::PermissionDenied);
+    default:
+        throw RuntimeError(ErrorNumber::PathFileAccessError);
     }
 }
 
@@ -71,7 +75,9 @@ namespace {
 // The attribute value of a path, or nothing (errno set) when it has none.
 std::optional<int> attributesIfAny(const QString& path, const QByteArray& native)
 {
-    struct stat linkInfo {};
+    struct stat linkInfo
+    {
+    };
     if (::lstat(native.constData(), &linkInfo) != 0)
         return std::nullopt;
     const bool isLink = S_ISLNK(linkInfo.st_mode);
@@ -90,16 +96,20 @@ int GetAttr(const QString& path)
         return *attributes;
     const int error = errno;
     // A missing name in an existing folder is a missing file, else a missing path.
-    struct stat parentInfo {};
+    struct stat parentInfo
+    {
+    };
     const QByteArray parent = EncodePath(path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/'))));
-    const bool parentExists = path.contains(u'/') ? ::stat(parent.constData(), &parentInfo) == 0
-                                                   : true;
+    const bool parentExists =
+        path.contains(u'/') ? ::stat(parent.constData(), &parentInfo) == 0 : true;
     raiseForErrno(error, parentExists);
 }
 
 bool IsReadOnly(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(EncodePath(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode) &&
            !(info.st_mode & S_IWUSR);
 }
@@ -147,7 +157,9 @@ template <typename Visit> bool forEachEntry(const QString& folder, Visit visit)
             continue;
         const QString name = QFile::decodeName(raw);
         visit(name, entry->d_type, [dirFd, raw, &name]() {
-            struct stat linkInfo {};
+            struct stat linkInfo
+            {
+            };
             if (::fstatat(dirFd, raw, &linkInfo, AT_SYMLINK_NOFOLLOW) != 0)
                 return -1;
             const bool isLink = S_ISLNK(linkInfo.st_mode);
@@ -235,17 +247,17 @@ QStringList SubFolderNames(const QString& folder)
             throw RuntimeError(error);
     }
     QStringList names;
-    const bool opened = forEachEntry(folder, [&](const QString& name, unsigned char type,
-                                                 auto attributesOfEntry) {
-        // The listing's own type spares a status read, except for links.
-        if (type == DT_DIR) {
-            names << name;
-        } else if (type == DT_LNK || type == DT_UNKNOWN) {
-            const int attributes = attributesOfEntry();
-            if (attributes >= 0 && (attributes & Attr::Directory))
+    const bool opened =
+        forEachEntry(folder, [&](const QString& name, unsigned char type, auto attributesOfEntry) {
+            // The listing's own type spares a status read, except for links.
+            if (type == DT_DIR) {
                 names << name;
-        }
-    });
+            } else if (type == DT_LNK || type == DT_UNKNOWN) {
+                const int attributes = attributesOfEntry();
+                if (attributes >= 0 && (attributes & Attr::Directory))
+                    names << name;
+            }
+        });
     if (!opened)
         raiseForErrno(errno, false);
     std::sort(names.begin(), names.end(), sortsBefore);

@@ -68,7 +68,7 @@ int openPidfd(pid_t pid)
 
 class LinuxProcess final : public ProcessHandle
 {
-  public:
+public:
     explicit LinuxProcess(pid_t pid) : m_pid(pid), m_pidfd(openPidfd(pid)) {}
     ~LinuxProcess() override
     {
@@ -114,7 +114,7 @@ class LinuxProcess final : public ProcessHandle
             std::this_thread::sleep_for(milliseconds(qMin<qint64>(5, remaining())));
     }
 
-  private:
+private:
     pid_t m_pid;
     int m_pidfd;
     std::optional<qint32> m_exitCode;

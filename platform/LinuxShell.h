@@ -11,7 +11,7 @@
 // the exit code, or 128 + the signal number when a signal ended them.
 class LinuxShell final : public Shell
 {
-  public:
+public:
     // Gets a local absolute path or a web address as given; true when opened.
     using DesktopOpener = std::function<bool(const QString&)>;
 
@@ -27,7 +27,7 @@ class LinuxShell final : public Shell
                         const QString& parameters, const QString& folder,
                         qint32 showCommand) override;
 
-  private:
+private:
     ShellLaunch handToDesktop(const QString& target) const;
 
     QString m_interpreter;

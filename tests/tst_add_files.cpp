@@ -13,7 +13,7 @@ const QString kTooMany = QStringLiteral(
 // The scripted dialogs, except that the open dialog fails with a given error.
 class FailingOpenDialog final : public UserInterface
 {
-  public:
+public:
     explicit FailingOpenDialog(int error) : m_error(error) {}
     ScriptedUserInterface scripted;
 
@@ -38,7 +38,7 @@ class FailingOpenDialog final : public UserInterface
         return scripted.openWithDesktop(target);
     }
 
-  private:
+private:
     int m_error;
 };
 } // namespace
@@ -47,7 +47,7 @@ class TestAddFiles final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void answers_data();
     void answers();
     void theRequest();

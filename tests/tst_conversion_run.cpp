@@ -12,7 +12,7 @@ class TestConversionRun final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void refusals_data();
     void refusals();
@@ -29,7 +29,7 @@ class TestConversionRun final : public QObject
     void toolFilesPresentBeforeAreUsedAndRemoved();
     void cutShortResultIsNotComplete();
 
-  private:
+private:
     std::unique_ptr<RunFixture> f;
 };
 

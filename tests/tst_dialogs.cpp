@@ -42,7 +42,7 @@ class TestDialogs final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void packAnswer_data();
     void packAnswer();
     void splitAnswer_data();
@@ -60,7 +60,7 @@ class TestDialogs final : public QObject
     void inputBox_data();
     void inputBox();
 
-  private:
+private:
     ApplicationTitle m_title;
 };
 

@@ -33,7 +33,7 @@ class TestDrop final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void cleanup() { m_fixture.reset(); }
 
@@ -42,7 +42,7 @@ class TestDrop final : public QObject
     void otherDataIsRefused_data();
     void otherDataIsRefused();
 
-  private:
+private:
     QWidget* viewport() const { return m_fixture->control<QTreeView>("ListView1")->viewport(); }
     // Sends the event to the list as a drag from the file manager would.
     template <class Event> bool send(const QMimeData& data) const

@@ -9,7 +9,7 @@ class TestErrorTrap final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void messageNamesErrorProcedureAndLabel();
     void everyFailingStepReportsAndTheProcedureGoesOn();
     void failingTestRunsTheAction();

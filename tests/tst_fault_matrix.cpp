@@ -38,7 +38,7 @@ class TestFaultMatrix final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init() { f = std::make_unique<RunFixture>(); }
     void toolKilledMidItem();
     void destinationFolderRemovedDuringRun();
@@ -50,7 +50,7 @@ class TestFaultMatrix final : public QObject
     void damagedSettingsStore_data();
     void damagedSettingsStore();
 
-  private:
+private:
     std::unique_ptr<RunFixture> f;
     TempSettings m_settings;
 };

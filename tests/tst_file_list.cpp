@@ -17,7 +17,7 @@ class TestFileList final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void cleanup() { m_fixture.reset(); }
 
@@ -41,7 +41,7 @@ class TestFileList final : public QObject
     void dragPointer_data();
     void dragPointer();
 
-  private:
+private:
     Form1& startWith(const Rows& rows);
     QTreeView* view() const { return m_fixture->control<QTreeView>("ListView1"); }
     QWidget* viewport() const { return view()->viewport(); }

@@ -137,19 +137,22 @@ void TestFileOps::copyFileChecked_data()
     tree.file("in/a.ogg", "new");
     tree.folder("out");
     tree.file("out/old.ogg", "an older, longer content");
-    QTest::newRow("plain") << "in/a.ogg" << "out/b.ogg" << int(CopyOutcome::Copied) << "out/b.ogg";
-    QTest::newRow("doubled separators") << "in//a.ogg" << "out//c.ogg" << int(CopyOutcome::Copied)
-                                        << "out/c.ogg";
-    QTest::newRow("replaces existing") << "in/a.ogg" << "out/old.ogg"
-                                       << int(CopyOutcome::Copied) << "out/old.ogg";
-    QTest::newRow("blank destination") << "in/a.ogg" << "   " << int(CopyOutcome::BlankArgument)
-                                       << "";
-    QTest::newRow("missing folder") << "in/a.ogg" << "nowhere/b.ogg"
-                                    << int(CopyOutcome::TargetFolderMissing) << "";
-    QTest::newRow("missing source") << "in/zz.ogg" << "out/d.ogg"
-                                    << int(CopyOutcome::SourceMissing) << "";
-    QTest::newRow("pattern source") << "in/*.ogg" << "out/e.ogg"
-                                    << int(CopyOutcome::SourceMissing) << "";
+    QTest::newRow("plain") << "in/a.ogg"
+                           << "out/b.ogg" << int(CopyOutcome::Copied) << "out/b.ogg";
+    QTest::newRow("doubled separators") << "in//a.ogg"
+                                        << "out//c.ogg" << int(CopyOutcome::Copied) << "out/c.ogg";
+    QTest::newRow("replaces existing")
+        << "in/a.ogg"
+        << "out/old.ogg" << int(CopyOutcome::Copied) << "out/old.ogg";
+    QTest::newRow("blank destination") << "in/a.ogg"
+                                       << "   " << int(CopyOutcome::BlankArgument) << "";
+    QTest::newRow("missing folder")
+        << "in/a.ogg"
+        << "nowhere/b.ogg" << int(CopyOutcome::TargetFolderMissing) << "";
+    QTest::newRow("missing source") << "in/zz.ogg"
+                                    << "out/d.ogg" << int(CopyOutcome::SourceMissing) << "";
+    QTest::newRow("pattern source") << "in/*.ogg"
+                                    << "out/e.ogg" << int(CopyOutcome::SourceMissing) << "";
 }
 
 void TestFileOps::copyFileChecked()
@@ -162,8 +165,8 @@ void TestFileOps::copyFileChecked()
     if (!copiedTo.isEmpty())
         QCOMPARE(tree.read(copiedTo), QByteArray("new"));
     // Nothing but the result is left behind.
-    const QStringList parts = QDir(tree.path("out")).entryList(QStringList("*.part-*"),
-                                                               QDir::Files | QDir::Hidden);
+    const QStringList parts =
+        QDir(tree.path("out")).entryList(QStringList("*.part-*"), QDir::Files | QDir::Hidden);
     QVERIFY2(parts.isEmpty(), qPrintable(parts.join(',')));
 }
 
@@ -181,7 +184,9 @@ void TestFileOps::failedCopyKeepsEarlierFileWhole()
     // A file-size limit stands in for a full disk: the write fails part-way.
     const QString source = tree.file("full/src", QByteArray(256 * 1024, 'n'));
     const QString target = tree.file("full/target", "earlier result");
-    struct rlimit old {};
+    struct rlimit old
+    {
+    };
     ::getrlimit(RLIMIT_FSIZE, &old);
     struct rlimit small = old;
     small.rlim_cur = 64 * 1024;
@@ -254,14 +259,22 @@ void TestFileOps::wildcard_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("ext any case") << "*.ogg" << "a.OGG" << true;
-    QTest::newRow("other ext") << "*.ogg" << "a.oga" << false;
-    QTest::newRow("ext prefix only") << "*.ogg" << "a.oggx" << false;
-    QTest::newRow("all names") << "*.*" << "noext" << true;
-    QTest::newRow("question mark") << "?.txt" << "B.TXT" << true;
-    QTest::newRow("question mark needs one") << "?.txt" << ".txt" << false;
-    QTest::newRow("star in middle") << "a*z.ogg" << "abcz.ogg" << true;
-    QTest::newRow("non-ASCII case") << "*.ÖGG" << "x.ögg" << true;
+    QTest::newRow("ext any case") << "*.ogg"
+                                  << "a.OGG" << true;
+    QTest::newRow("other ext") << "*.ogg"
+                               << "a.oga" << false;
+    QTest::newRow("ext prefix only") << "*.ogg"
+                                     << "a.oggx" << false;
+    QTest::newRow("all names") << "*.*"
+                               << "noext" << true;
+    QTest::newRow("question mark") << "?.txt"
+                                   << "B.TXT" << true;
+    QTest::newRow("question mark needs one") << "?.txt"
+                                             << ".txt" << false;
+    QTest::newRow("star in middle") << "a*z.ogg"
+                                    << "abcz.ogg" << true;
+    QTest::newRow("non-ASCII case") << "*.ÖGG"
+                                    << "x.ögg" << true;
 }
 
 void TestFileOps::wildcard()

@@ -50,7 +50,7 @@ class TestFolderScan final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init() { m_settings.clear(); }
 
     void hasUnsafeCharacters_data();
@@ -70,7 +70,7 @@ class TestFolderScan final : public QObject
     void pointerIsBusyDuringTheScan();
     void runningTwiceAppendsTwice();
 
-  private:
+private:
     // Runs the add-folder command with the scripted answers.
     QStringList addFolder(const QString& extension, const QString& folder,
                           QList<int>* pointer = nullptr);

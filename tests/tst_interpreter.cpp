@@ -49,7 +49,7 @@ class TestInterpreter final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void readsLines_data();
     void readsLines();
     void runsEveryLineAndReturnsTheLastCode_data();
@@ -61,7 +61,7 @@ class TestInterpreter final : public QObject
     void passesWordsWithoutAShell();
     void executableRunsScriptInCurrentFolder();
 
-  private:
+private:
     // A working folder "work", a tools folder on the search path with the recorder.
     struct Fixture
     {

@@ -22,7 +22,7 @@ const QString kOtherFailure =
 // Hands out the scripted statuses in turn, the last one for good.
 class ScriptedProcess final : public ProcessHandle
 {
-  public:
+public:
     ScriptedProcess(Statuses statuses, QList<int>& waits)
         : m_statuses(std::move(statuses)), m_waits(waits)
     {
@@ -33,14 +33,14 @@ class ScriptedProcess final : public ProcessHandle
     }
     void waitForExit(int timeoutMs) override { m_waits << timeoutMs; }
 
-  private:
+private:
     Statuses m_statuses;
     QList<int>& m_waits;
 };
 
 class ScriptedShell final : public Shell
 {
-  public:
+public:
     struct Call
     {
         quintptr owner;
@@ -102,7 +102,7 @@ class TestLauncher final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init()
     {
         m_passes = 0;
@@ -132,7 +132,7 @@ class TestLauncher final : public QObject
     void desktopGetsFoldersAddressesAndDocuments_data();
     void desktopGetsFoldersAddressesAndDocuments();
 
-  private:
+private:
     int m_passes = 0;
 };
 

@@ -13,7 +13,7 @@ class TestListButtons final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void cleanup() { m_fixture.reset(); }
 
@@ -21,7 +21,7 @@ class TestListButtons final : public QObject
     void addFolderShowsTheHourglassWhileScanning();
     void loadSampleFiles();
 
-  private:
+private:
     void click(const char* button) const
     {
         QTest::mouseClick(m_fixture->control<QPushButton>(button), Qt::LeftButton);

@@ -41,7 +41,7 @@ class TestMainWindow final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void init();
@@ -65,7 +65,7 @@ class TestMainWindow final : public QObject
     void desktopFolder_data();
     void desktopFolder();
 
-  private:
+private:
     Form1& start() { return m_fixture->start(); }
     template <class Widget> Widget* control(const char* name) const
     {

@@ -33,8 +33,8 @@ void TestPointer::init()
 
 void TestPointer::moveOver(const char* control)
 {
-    QWidget* widget = QByteArray(control) == "Form1" ? &fixture->form()
-                                                     : fixture->control<QWidget>(control);
+    QWidget* widget =
+        QByteArray(control) == "Form1" ? &fixture->form() : fixture->control<QWidget>(control);
     if (QByteArray(control) == "ListView1")
         widget = fixture->control<QAbstractScrollArea>(control)->viewport();
     // A corner of a frame or the window is its own background, not a child's.

@@ -8,7 +8,7 @@ class ProductIconTest final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void hasEverySize_data()
     {
         QTest::addColumn<int>("size");

@@ -31,7 +31,7 @@ class TestSamples final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
 
     void scrambleKnownValues_data();
@@ -49,7 +49,7 @@ class TestSamples final : public QObject
     void answer();
     void shippedSamples();
 
-  private:
+private:
     QStringList load(FakeEnvironment& environment, FileListModel& list);
 
     TempSettings m_settings;

@@ -14,7 +14,7 @@ class TestScriptEndToEnd final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void scriptConvertsAndSignalsCompletion_data();
     void scriptConvertsAndSignalsCompletion();
 };

@@ -10,7 +10,7 @@ class TestSettings final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init() { m_temp.clear(); }
 
     void readBoolean_data();
@@ -22,7 +22,7 @@ class TestSettings final : public QObject
     void unusableStoreRaisesRuntimeError_data();
     void unusableStoreRaisesRuntimeError();
 
-  private:
+private:
     TempSettings m_temp;
 };
 

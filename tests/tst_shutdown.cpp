@@ -18,11 +18,11 @@ class TestShutdown final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void closingMidRunEndsProgramScriptLivesOn();
     void killedMidRunThenNextRunCompletes();
 
-  private:
+private:
     static void startChild(QProcess& program, const QString& mode, const QString& root);
 };
 

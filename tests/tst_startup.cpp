@@ -34,7 +34,7 @@ class TestStartUp final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void init();
     void plainStart();
     void skin_data();
@@ -46,7 +46,7 @@ class TestStartUp final : public QObject
     void sampleListRecordedOnlyWhenEmpty();
     void closingEndsTheProgram();
 
-  private:
+private:
     QStringList applicationErrors() const;
 
     TempSettings m_settings;

@@ -51,7 +51,7 @@ class TestToolKit final : public QObject
 {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void initTestCase() { m_tmpdir = qgetenv("TMPDIR"); }
     void cleanup()
     {
@@ -70,7 +70,7 @@ class TestToolKit final : public QObject
     void workFolder();
     void privateFolderIsOwnerOnlyWhateverTheUmask();
 
-  private:
+private:
     QByteArray m_tmpdir;
 };
 

@@ -21,7 +21,7 @@ namespace {
 // picture, and nothing is handed to the desktop.
 class UnattendedUserInterface final : public UserInterface
 {
-  public:
+public:
     bool messageBox(const QString& text, MessageButtons, MessageIcon, const QString&) override
     {
         std::fprintf(stderr, "the window showed a message: %s\n", qPrintable(text));

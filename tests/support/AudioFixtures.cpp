@@ -24,8 +24,8 @@ bool writeWav(const QString& path, double seconds, double frequency)
     out.writeRawData("RIFF", 4);
     out << quint32(36 + dataBytes);
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << channels << rate
-        << quint32(rate * channels * (bits / 8)) << quint16(channels * (bits / 8)) << bits;
+    out << quint32(16) << quint16(1) << channels << rate << quint32(rate * channels * (bits / 8))
+        << quint16(channels * (bits / 8)) << bits;
     out.writeRawData("data", 4);
     out << dataBytes;
     for (quint32 i = 0; i < frames; ++i) {
@@ -81,8 +81,8 @@ double mp3Duration(const QString& path)
     QTemporaryDir scratch;
     const QString wav = scratch.filePath(QStringLiteral("decoded.wav"));
     QProcess lame;
-    lame.start(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("--decode"),
-                                        path, wav});
+    lame.start(QStringLiteral("lame"),
+               {QStringLiteral("--quiet"), QStringLiteral("--decode"), path, wav});
     if (!lame.waitForFinished(60000) || lame.exitCode() != 0)
         return -1;
     return wavDuration(wav);

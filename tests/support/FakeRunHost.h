@@ -9,7 +9,7 @@
 // The window as a conversion run sees it, recording what the run shows.
 class FakeRunHost final : public RunHost
 {
-  public:
+public:
     QStringList rows;
     bool busy = false;
     int pointer = 0;

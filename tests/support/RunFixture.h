@@ -14,7 +14,7 @@ class ConversionRun;
 // folder "work" as TEMP and the output folder "out" selected.
 class RunFixture final
 {
-  public:
+public:
     RunFixture();
 
     TempTree tree;

@@ -22,10 +22,10 @@ public:
 
     QList<Box> boxes;
     QList<bool> yesNoAnswers;
-    QStringList openAnswers;     // packed answers of the open dialog
+    QStringList openAnswers; // packed answers of the open dialog
     QList<OpenFileRequest> openRequests;
     QStringList folderAnswers;
-    QStringList folderStarts;    // start folder of every browse
+    QStringList folderStarts; // start folder of every browse
     QStringList folderPrompts;
     QStringList inputAnswers;
     QStringList inputPrompts;

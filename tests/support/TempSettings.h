@@ -8,7 +8,7 @@
 // program, before anything touches the store.
 class TempSettings final
 {
-  public:
+public:
     TempSettings();
     ~TempSettings();
 
@@ -20,7 +20,7 @@ class TempSettings final
     // Removes whatever the store or a test put there.
     void clear() const;
 
-  private:
+private:
     QTemporaryDir m_dir;
     QByteArray m_previous;
     bool m_hadPrevious = false;

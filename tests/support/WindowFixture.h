@@ -15,7 +15,7 @@
 // TempSettings of the test points at a temporary folder).
 class WindowFixture final
 {
-  public:
+public:
     ScriptedUserInterface ui;
     SettingsStore settings;
     TempTree programFolder;
@@ -43,6 +43,6 @@ class WindowFixture final
         return widget;
     }
 
-  private:
+private:
     std::unique_ptr<Form1> m_form;
 };
