@@ -1,6 +1,6 @@
 #include "support/ScriptedUserInterface.h"
 
-#include "platform/RuntimeError.h"
+#include "list/FileDialogAnswer.h"
 
 bool ScriptedUserInterface::messageBox(const QString& text, MessageButtons buttons,
                                        MessageIcon icon, const QString& title)
@@ -17,10 +17,7 @@ QString ScriptedUserInterface::showOpen(QWidget*, const OpenFileRequest& request
 {
     openRequests.append(request);
     const QString answer = openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
-    if (answer.size() >= request.maxFileSize)
-        throw RuntimeError(ErrorNumber::FileNameBufferTooSmall,
-                           QStringLiteral("The FileName buffer is too small to store the "
-                                          "selected file name(s)."));
+    CheckFileDialogAnswerFits(answer, request.maxFileSize);
     return answer;
 }
 
