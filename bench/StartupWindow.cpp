@@ -1,12 +1,8 @@
-// The program's start-up as app/main.cpp does it, up to the first idle moment
+// The program's start-up, as the program itself starts, up to the first idle moment
 // after the window is shown.
-#include "app/ApplicationTitle.h"
-#include "app/Form1.h"
-#include "app/QtUserInterface.h"
+#include "app/Program.h"
 #include "FirstIdle.h"
 #include "platform/Environment.h"
-#include "platform/LinuxShell.h"
-#include "settings/SettingsStore.h"
 
 namespace {
 // The system's environment, but the start's random draw never opens the
@@ -29,12 +25,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     NoHomePageEnvironment environment;
-    ApplicationTitle applicationTitle;
-    QtUserInterface ui(applicationTitle);
-    SettingsStore settings;
-    LinuxShell shell([&ui](const QString& target) { return ui.openWithDesktop(target); });
-    Form1 form({ui, settings, environment, applicationTitle, shell, 3000, [] { std::_Exit(0); }});
-    form.Form_Load();
-    form.show();
-    return FirstIdle::report(app, form, argc, argv);
+    Program program(environment);
+    program.window().show();
+    return FirstIdle::report(app, program.window(), argc, argv);
 }

@@ -1,0 +1,12 @@
+#include "app/Program.h"
+
+#include <cstdlib>
+
+Program::Program(Environment& environment)
+    : m_ui(m_applicationTitle),
+      m_shell([this](const QString& target) { return m_ui.openWithDesktop(target); }),
+      m_window(
+          {m_ui, m_settings, environment, m_applicationTitle, m_shell, 3000, [] { std::_Exit(0); }})
+{
+    m_window.Form_Load();
+}

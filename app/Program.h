@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/ApplicationTitle.h"
+#include "app/Form1.h"
+#include "app/QtUserInterface.h"
+#include "platform/LinuxShell.h"
+#include "settings/SettingsStore.h"
+
+class Environment;
+
+// The program's services and its main window, built and loaded as at every
+// start; the caller shows the window.
+class Program final
+{
+public:
+    explicit Program(Environment& environment);
+
+    Form1& window() { return m_window; }
+
+private:
+    ApplicationTitle m_applicationTitle;
+    QtUserInterface m_ui;
+    SettingsStore m_settings;
+    LinuxShell m_shell;
+    Form1 m_window;
+};
