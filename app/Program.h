@@ -2,6 +2,7 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/Form1.h"
+#include "app/GroupBoxFrameStyle.h"
 #include "app/QtUserInterface.h"
 #include "platform/LinuxShell.h"
 #include "settings/SettingsStore.h"
@@ -18,6 +19,11 @@ public:
     Form1& window() { return m_window; }
 
 private:
+    // The style goes in place before any widget exists, so none is polished twice.
+    struct Style
+    {
+        Style() { UseGroupBoxFrameStyle(); }
+    } m_style;
     ApplicationTitle m_applicationTitle;
     QtUserInterface m_ui;
     SettingsStore m_settings;

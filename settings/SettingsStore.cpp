@@ -45,6 +45,14 @@ void SettingsStore::write(const QString& key, const QString& text)
 {
     QSettings store = openStore();
     store.setFallbacksEnabled(false);
+    // Rewriting the text already there would change nothing but cost a locked
+    // rewrite of the file and a flush to disk: the window stores its folder
+    // box at every start, and on a slow disk that flush is felt.
+    if (store.status() == QSettings::NoError) {
+        const QVariant stored = store.value(key);
+        if (stored.metaType().id() == QMetaType::QString && stored.toString() == text)
+            return;
+    }
     store.setValue(key, text);
     store.sync();
     if (store.status() != QSettings::NoError)

@@ -13,7 +13,8 @@ public:
     // The stored text, or defaultText when the key was never written.
     // Throws RuntimeError when the store cannot be read.
     QString read(const QString& key, const QString& defaultText = {}) const;
-    // Throws RuntimeError when the store cannot be written.
+    // Throws RuntimeError when the store cannot be written. Writing the text
+    // already stored leaves the file untouched.
     void write(const QString& key, const QString& text);
 };
 

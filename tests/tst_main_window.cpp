@@ -1,5 +1,6 @@
 #include "app/ErrorTrap.h"
 #include "app/Form1.h"
+#include "app/GroupBoxFrameStyle.h"
 #include "app/ProgressBar.h"
 #include "platform/DesktopFolder.h"
 #include "support/TempSettings.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void controlLayout();
     void windowAfterStart();
     void progressBarShowsItsTextVerbatim();
+    void groupBoxFramesMatchFusion();
 
     void firstStartWithEmptyStore();
     void storedOptionsAreRestored_data();
@@ -197,6 +199,20 @@ void TestMainWindow::progressBarShowsItsTextVerbatim()
     QCOMPARE(bar->value(), 67);
     bar->setText(QStringLiteral("Processing: 100%p %v.ogg"));
     QCOMPARE(bar->text(), QStringLiteral("Processing: 100%p %v.ogg"));
+}
+
+// The group box frames are drawn without Fusion's own image loading; the
+// window looks the same to the pixel.
+void TestMainWindow::groupBoxFramesMatchFusion()
+{
+    const auto grab = [this] { return start().grab().toImage(); };
+    QApplication::setStyle(QStringLiteral("fusion"));
+    const QImage expected = grab();
+    UseGroupBoxFrameStyle();
+    QVERIFY(dynamic_cast<GroupBoxFrameStyle*>(QApplication::style()));
+    const QImage drawn = grab();
+    QApplication::setStyle(QStringLiteral("fusion"));
+    QCOMPARE(drawn, expected);
 }
 
 void TestMainWindow::firstStartWithEmptyStore()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <sys/stat.h>
 
 class TestSettings final : public QObject
 {
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void valuesRoundTrip_data();
     void valuesRoundTrip();
     void writesReachTheFileAndOutsideChangesAreSeen();
+    void rewritingTheStoredTextLeavesTheFileAlone();
     void unusableStoreRaisesRuntimeError_data();
     void unusableStoreRaisesRuntimeError();
 
@@ -123,6 +125,45 @@ void TestSettings::writesReachTheFileAndOutsideChangesAreSeen()
     QVERIFY(QFile::remove(m_temp.file()));
     QCOMPARE(store.read(QStringLiteral("Text1"), QStringLiteral("/desk/")),
              QStringLiteral("/desk/"));
+}
+
+namespace {
+// The store is rewritten through a new file renamed over the old one, so a
+// rewrite shows as a new inode.
+ino_t inodeOf(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+} // namespace
+
+void TestSettings::rewritingTheStoredTextLeavesTheFileAlone()
+{
+    SettingsStore store;
+    store.write(QStringLiteral("Text1"), QStringLiteral("/same/"));
+    const ino_t first = inodeOf(m_temp.file());
+    QVERIFY(first != 0);
+    store.write(QStringLiteral("Text1"), QStringLiteral("/same/"));
+    QCOMPARE(inodeOf(m_temp.file()), first);
+
+    store.write(QStringLiteral("Text1"), QStringLiteral("/other/"));
+    const ino_t second = inodeOf(m_temp.file());
+    QVERIFY(second != first);
+    QCOMPARE(store.read(QStringLiteral("Text1")), QStringLiteral("/other/"));
+
+    // A hand-edited list reads back as the same text but is not stored as
+    // that text: it is written properly.
+    QFile file(m_temp.file());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\nText1=a, b\n");
+    file.close();
+    const ino_t handEdited = inodeOf(m_temp.file());
+    store.write(QStringLiteral("Text1"), QStringLiteral("a, b"));
+    QVERIFY(inodeOf(m_temp.file()) != handEdited);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("Text1=\"a, b\""));
 }
 
 void TestSettings::unusableStoreRaisesRuntimeError_data()

@@ -1,0 +1,59 @@
+#include "app/GroupBoxFrameStyle.h"
+
+#include <QApplication>
+#include <qdrawutil.h>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace {
+const auto kFusion = QStringLiteral("fusion");
+const auto kFrameImage =
+    QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+// Fusion's gap between the top of the box and its frame, and the image's
+// border widths.
+constexpr int kTopMargin = 3;
+constexpr int kImageBorder = 6;
+
+bool isFusion(const QStyle* style)
+{
+    return style && style->name().compare(kFusion, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+GroupBoxFrameStyle::GroupBoxFrameStyle() : QProxyStyle(QStyleFactory::create(kFusion)) {}
+
+void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                       QPainter* painter, const QWidget* widget) const
+{
+    if (element != PE_FrameGroupBox || !isFusion(baseStyle())) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    if (m_frame.isNull()) {
+        QImageReader reader(kFrameImage, "png");
+        reader.setAutoDetectImageFormat(false);
+        m_frame = QPixmap::fromImage(reader.read());
+    }
+    if (m_frame.isNull()) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // A box without a title or check box has its frame right at the top;
+    // otherwise the frame starts below the title line.
+    const auto* box = qobject_cast<const QGroupBox*>(widget);
+    int top = kTopMargin;
+    if (!box || box->isCheckable() || !box->title().isEmpty())
+        top += qMax(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                    option->fontMetrics.height());
+    const QMargins border(kImageBorder, kImageBorder, kImageBorder, kImageBorder);
+    qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), border, m_frame);
+}
+
+void UseGroupBoxFrameStyle()
+{
+    if (isFusion(QApplication::style()))
+        QApplication::setStyle(new GroupBoxFrameStyle);
+}
