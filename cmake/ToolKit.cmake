@@ -12,4 +12,7 @@ get_filename_component(VELLORAN_LAME "${VELLORAN_LAME}" REALPATH)
 get_filename_component(VELLORAN_OGGDEC "${VELLORAN_OGGDEC}" REALPATH)
 set(VELLORAN_SCRIPT "${CMAKE_SOURCE_DIR}/resources/ogg2mp3.bat")
 configure_file(${CMAKE_SOURCE_DIR}/resources/toolkit.qrc.in ${CMAKE_BINARY_DIR}/toolkit.qrc @ONLY)
-qt_add_resources(VELLORAN_TOOLKIT_SOURCES ${CMAKE_BINARY_DIR}/toolkit.qrc OPTIONS -no-compress)
+# Compressed: the tools are read once per item, but every start maps the
+# program in, and uncompressed they were a fifth of it.
+qt_add_resources(VELLORAN_TOOLKIT_SOURCES ${CMAKE_BINARY_DIR}/toolkit.qrc
+  OPTIONS -compress-algo zlib -compress 9 -threshold 0)
