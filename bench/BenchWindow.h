@@ -5,6 +5,7 @@
 #include "settings/SettingsStore.h"
 #include "support/FakeEnvironment.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/WindowFixture.h"
 
 #include <memory>
 
@@ -27,10 +28,7 @@ public:
     Form1& form() { return *m_form; }
     template <class Widget> Widget* control(const char* name) const
     {
-        auto* widget = m_form->findChild<Widget*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
+        return ControlOf<Widget>(*m_form, name);
     }
 
 private:

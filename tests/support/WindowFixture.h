@@ -10,6 +10,15 @@
 
 #include <memory>
 
+// A control of the window by its name; a missing one ends the test program.
+template <class Widget> Widget* ControlOf(const Form1& form, const char* name)
+{
+    auto* widget = form.findChild<Widget*>(QLatin1String(name));
+    if (!widget)
+        qFatal("no control %s", name);
+    return widget;
+}
+
 // The main window over a scripted user interface, a fake environment whose
 // program folder is a temporary folder, and the settings store (which a
 // TempSettings of the test points at a temporary folder).
@@ -37,10 +46,7 @@ public:
 
     template <class Widget> Widget* control(const char* name) const
     {
-        auto* widget = m_form->findChild<Widget*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
+        return ControlOf<Widget>(*m_form, name);
     }
 
 private:
