@@ -6,6 +6,7 @@
 #include "platform/RuntimeError.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>

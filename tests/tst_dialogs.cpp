@@ -165,6 +165,7 @@ void TestDialogs::messageBox()
     QString shownCaption;
     QString shownText;
     QMessageBox::StandardButtons shownButtons;
+    QFontInfo shownFont{QFont()};
     onNextDialog([&](QWidget* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         if (!box)
@@ -172,6 +173,7 @@ void TestDialogs::messageBox()
         shownCaption = box->windowTitle();
         shownText = box->text();
         shownButtons = box->standardButtons();
+        shownFont = QFontInfo(box->font());
         box->button(QMessageBox::StandardButton(press))->click();
     });
     const bool answer = ui.messageBox(QStringLiteral("first\r\nsecond <b>x</b>\r\rlast"), buttons,
@@ -182,6 +184,8 @@ void TestDialogs::messageBox()
     QCOMPARE(shownButtons, buttons == MessageButtons::Ok
                                ? QMessageBox::StandardButtons(QMessageBox::Ok)
                                : QMessageBox::Yes | QMessageBox::No);
+    // A system with no proportional sans-serif font draws boxes in a monospace one.
+    QVERIFY2(!shownFont.fixedPitch(), qPrintable(shownFont.family()));
 }
 
 void TestDialogs::browseForFolder_data()

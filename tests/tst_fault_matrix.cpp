@@ -5,6 +5,7 @@
 #include "support/WindowFixture.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <QDirIterator>
 #include <QPushButton>
 #include <QtTest>
