@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/ApplicationTitle.h"
 #include "app/Form1.h"
+#include "contracts/ApplicationTitle.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeEnvironment.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/TempSettings.h"
 #include "support/WindowFixture.h"
 
 #include <memory>
@@ -13,15 +14,16 @@ class Shell;
 
 // The real main window, started as the program starts it, over a scripted
 // user interface; its program folder is the benchmark's own, where the build
-// puts the interpreter and the sample files. The settings store must already
-// point at a temporary folder.
+// puts the interpreter and the sample files; its settings store is a
+// temporary one.
 class BenchWindow final
 {
 public:
     explicit BenchWindow(Shell& shell);
 
     ScriptedUserInterface ui;
-    SettingsStore settings;
+    TempSettings settingsFolder;
+    SettingsStore settings{settingsFolder.file()};
     FakeEnvironment environment;
     ApplicationTitle applicationTitle;
 

@@ -7,7 +7,7 @@
 #include "Measure.h"
 #include "PairedShell.h"
 #include "support/FakeEnvironment.h"
-#include "support/FakeRunHost.h"
+#include "support/FakeWindowHost.h"
 #include "support/ScriptedUserInterface.h"
 
 #include <QDir>
@@ -84,8 +84,8 @@ void ConversionOverheadFigure(BenchReport& report, const QString& scratch)
     const qint64 processorBefore = Measure::processorNs();
     for (int r = 0; r < kLongRuns; ++r) {
         ScriptedUserInterface ui;
-        FakeRunHost host;
-        host.rows = sources;
+        FakeWindowHost host;
+        host.list.appendRows(sources);
         host.folderText = out + u'/';
         ConversionRun run(host, ui, shell, environment);
         run.setPauseMilliseconds(0);

@@ -2,6 +2,7 @@
 
 #include "engine/ToolKit.h"
 #include "Measure.h"
+#include "platform/Environment.h"
 
 #include <QFile>
 #include <unistd.h>
@@ -40,7 +41,7 @@ QByteArray native(const QString& folder, const char* name)
 } // namespace
 
 PairedShell::PairedShell(QString directFolder)
-    : m_real(LinuxShell::defaultInterpreter(), [](const QString&) { return false; }),
+    : m_real(SystemEnvironment().interpreterPath(), [](const QString&) { return false; }),
       m_directFolder(std::move(directFolder))
 {
 }

@@ -4,7 +4,6 @@
 #include "Figures.h"
 #include "Measure.h"
 #include "PairedShell.h"
-#include "platform/DoEvents.h"
 
 #include <fcntl.h>
 #include <QDir>
@@ -73,7 +72,7 @@ Scan scanWithTheWindow(BenchWindow& window, const QString& root)
 
     qint64 lastPass = 0;
     qint64 longestGap = 0;
-    SetDoEventsObserver([&] {
+    window.environment.events.setObserver([&] {
         const qint64 now = Measure::nowNs();
         longestGap = std::max(longestGap, now - lastPass);
         lastPass = now;
@@ -84,7 +83,7 @@ Scan scanWithTheWindow(BenchWindow& window, const QString& root)
     // The view lays out and paints what was appended since the last pass.
     QCoreApplication::processEvents();
     const qint64 end = Measure::nowNs();
-    SetDoEventsObserver(nullptr);
+    window.environment.events.setObserver({});
     longestGap = std::max(longestGap, end - lastPass);
     return {double(end - start) / 1e6, double(longestGap) / 1e6, window.form().fileList().count()};
 }

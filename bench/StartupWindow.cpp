@@ -12,9 +12,13 @@ class NoHomePageEnvironment final : public Environment
 public:
     QString variable(const QString& name) const override { return m_system.variable(name); }
     QString programFolder() const override { return m_system.programFolder(); }
+    QString interpreterPath() const override { return m_system.interpreterPath(); }
+    QString temporaryFolder() const override { return m_system.temporaryFolder(); }
+    QString desktopFolder() const override { return m_system.desktopFolder(); }
     int secondsSinceMidnight() const override { return m_system.secondsSinceMidnight(); }
     double random() override { return 0.5; }
     void seedRandom(int seed) override { m_system.seedRandom(seed); }
+    EventPass& eventPass() override { return m_system.eventPass(); }
 
 private:
     SystemEnvironment m_system;

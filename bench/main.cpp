@@ -4,7 +4,6 @@
 #include "BenchReport.h"
 #include "Figures.h"
 #include "Measure.h"
-#include "support/TempSettings.h"
 
 #include <cstdio>
 #include <functional>
@@ -16,7 +15,6 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TempSettings settings;
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.size() == 2 && arguments[0] == QLatin1String("--list-memory-child"))
         return ListMemoryChild(arguments[1].toInt());

@@ -5,9 +5,7 @@
 #include "engine/ConversionRun.h"
 #include "Measure.h"
 #include "PairedShell.h"
-#include "platform/DoEvents.h"
 #include "support/AudioFixtures.h"
-#include "support/TempSettings.h"
 
 #include <cstdio>
 #include <QApplication>
@@ -156,7 +154,6 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TempSettings settings;
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 2;
@@ -194,7 +191,7 @@ int main(int argc, char* argv[])
     const double before = residentMiB();
     double peak = before;
     qint64 passes = 0;
-    SetDoEventsObserver([&] {
+    window.environment.events.setObserver([&] {
         ++passes;
         peak = std::max(peak, residentMiB());
     });
@@ -209,7 +206,7 @@ int main(int argc, char* argv[])
     QTest::mouseClick(window.control<QPushButton>("PushButton2"), Qt::LeftButton);
     const double runSeconds = double(Measure::nowNs() - start) / 1e9;
     edits.stop();
-    SetDoEventsObserver(nullptr);
+    window.environment.events.setObserver({});
     // Drops still queued when the run ended.
     QCoreApplication::processEvents();
     const double afterRun = residentMiB();

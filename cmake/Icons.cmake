@@ -25,7 +25,7 @@ foreach(size ${VELLORAN_ICON_SIZES})
 endforeach()
 
 # Read through ProductIcon(), which registers this resource by its name.
-qt_add_resources(velloran_core velloran_icons
+qt_add_resources(velloran_app velloran_icons
   PREFIX /icons
   BASE ${VELLORAN_ICON_DIR}
   FILES ${VELLORAN_ICON_PNGS}

@@ -2,5 +2,5 @@
 option(VELLORAN_SCREENSHOT_TOOL "Build the tool that renders docs/screenshot.png" OFF)
 if(VELLORAN_SCREENSHOT_TOOL)
   add_executable(velloran-screenshot tools/screenshot_main.cpp)
-  target_link_libraries(velloran-screenshot PRIVATE velloran_core Qt6::Test velloran_warnings)
+  target_link_libraries(velloran-screenshot PRIVATE velloran_app Qt6::Test velloran_warnings)
 endif()

@@ -1,7 +1,8 @@
-#include "app/ErrorTrap.h"
+#include "contracts/ErrorTrap.h"
 #include "list/AddFiles.h"
 #include "list/FileListModel.h"
 #include "platform/RuntimeError.h"
+#include "support/FakeWindowHost.h"
 #include "support/ScriptedUserInterface.h"
 
 #include <QtTest>
@@ -22,13 +23,13 @@ public:
     {
         return scripted.messageBox(text, buttons, icon, title);
     }
-    QString showOpen(QWidget*, const OpenFileRequest&) override { throw RuntimeError(m_error); }
-    QString browseForFolder(QWidget* owner, const QString& prompt,
+    QString showOpen(QObject*, const OpenFileRequest&) override { throw RuntimeError(m_error); }
+    QString browseForFolder(QObject* owner, const QString& prompt,
                             const QString& startFolder) override
     {
         return scripted.browseForFolder(owner, prompt, startFolder);
     }
-    QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
+    QString inputBox(QObject* owner, const QString& prompt, const QString& title,
                      const QString& defaultText) override
     {
         return scripted.inputBox(owner, prompt, title, defaultText);
@@ -84,11 +85,11 @@ void TestAddFiles::answers()
     QFETCH(QStringList, boxes);
     ScriptedUserInterface ui;
     ui.openAnswers << answer;
-    FileListModel list;
-    list.append("/earlier.ogg");
-    AddFiles(ui, nullptr, list);
+    FakeWindowHost host;
+    host.list.append("/earlier.ogg");
+    AddFiles(ui, host);
 
-    QCOMPARE(list.rows(), QStringList{"/earlier.ogg"} + expected);
+    QCOMPARE(host.list.rows(), QStringList{"/earlier.ogg"} + expected);
     QCOMPARE(ui.boxTexts(), boxes);
     for (const ScriptedUserInterface::Box& box : std::as_const(ui.boxes)) {
         QCOMPARE(box.buttons, MessageButtons::Ok);
@@ -100,9 +101,9 @@ void TestAddFiles::answers()
 void TestAddFiles::theRequest()
 {
     ScriptedUserInterface ui;
-    FileListModel list;
-    AddFiles(ui, nullptr, list); // cancelled
-    AddFiles(ui, nullptr, list);
+    FakeWindowHost host;
+    AddFiles(ui, host); // cancelled
+    AddFiles(ui, host);
     QCOMPARE(ui.openRequests.size(), 2);
     for (const OpenFileRequest& request : std::as_const(ui.openRequests)) {
         QCOMPARE(request.fileName, QString());
@@ -120,23 +121,23 @@ void TestAddFiles::sameFileTwiceGivesTwoRows()
     ScriptedUserInterface ui;
     ui.openAnswers << "/m/a.ogg"
                    << "/m/a.ogg";
-    FileListModel list;
-    AddFiles(ui, nullptr, list);
-    AddFiles(ui, nullptr, list);
-    QCOMPARE(list.rows(), (QStringList{"/m/a.ogg", "/m/a.ogg"}));
+    FakeWindowHost host;
+    AddFiles(ui, host);
+    AddFiles(ui, host);
+    QCOMPARE(host.list.rows(), (QStringList{"/m/a.ogg", "/m/a.ogg"}));
 }
 
 void TestAddFiles::otherDialogErrorsTakeTheCommonTrap()
 {
     FailingOpenDialog ui(ErrorNumber::DeviceIoError);
-    FileListModel list;
-    AddFiles(ui, nullptr, list);
-    QCOMPARE(
-        ui.scripted.boxTexts(),
-        QStringList{ErrorTrap::message(QStringLiteral("Device I/O error"),
-                                       QString::fromLatin1(ProcedureTag::PushButton1Click), 112)});
+    FakeWindowHost host;
+    AddFiles(ui, host);
+    QCOMPARE(ui.scripted.boxTexts(),
+             QStringList{ErrorTrap::message(
+                 QStringLiteral("Device I/O error"),
+                 QStringLiteral("in Kestrune2021/08/31.Form1.PushButton1_Click "), 112)});
     QCOMPARE(ui.scripted.boxes.first().title, QStringLiteral("Application Error"));
-    QCOMPARE(list.count(), 0);
+    QCOMPARE(host.list.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAddFiles)

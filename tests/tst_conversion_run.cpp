@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QtTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestConversionRun final : public QObject
 {
@@ -61,7 +62,7 @@ void TestConversionRun::refusals()
     QFETCH(QString, folderText);
     QFETCH(QString, message);
     if (withRow)
-        f->host.rows << f->tree.file("a.ogg");
+        f->host.list << f->tree.file("a.ogg");
     f->host.option1 = !option2;
     f->host.option2 = option2;
     f->host.folderText = folderText;
@@ -90,7 +91,7 @@ void TestConversionRun::destinations()
     QFETCH(QString, source);
     QFETCH(bool, option1);
     QFETCH(QString, expected);
-    f->host.rows << f->ogg(source);
+    f->host.list << f->ogg(source);
     f->host.option1 = option1;
     f->host.option2 = !option1;
     f->run();
@@ -105,7 +106,7 @@ void TestConversionRun::endToEndReportsEveryFailure()
     const QString third = f->ogg("in/sub/third.ogg", 0.5);
     const QString corrupt = f->tree.file("in/corrupt.ogg", QByteArray(5000, 'z'));
     const QString missing = f->tree.path("in/missing.ogg");
-    f->host.rows = {plain, corrupt, odd, missing, third};
+    f->host.list.appendRows({plain, corrupt, odd, missing, third});
     f->run();
 
     QCOMPARE(f->ui.boxes.size(), 1);
@@ -124,7 +125,7 @@ void TestConversionRun::endToEndReportsEveryFailure()
 
     QTRY_COMPARE(RunFixture::entries(f->work), QStringList{"audio.mp3"});
     QVERIFY(!f->host.busy);
-    QCOMPARE(f->host.pointer, 0);
+    QCOMPARE(f->host.pointer, PointerShape::Default);
     QCOMPARE(f->host.progressValues, (QList<double>{20, 40, 60, 80, 100, 0}));
     QCOMPARE(f->host.progressTexts.last(), QString("Progress Bar"));
     QCOMPARE(f->host.progressTexts.first(), QString("Processing: first.ogg"));
@@ -132,14 +133,14 @@ void TestConversionRun::endToEndReportsEveryFailure()
 
 void TestConversionRun::secondClickDuringRunDoesNothing()
 {
-    f->host.rows << f->ogg("a.ogg") << f->ogg("b.ogg");
+    f->host.list << f->ogg("a.ogg") << f->ogg("b.ogg");
     ConversionRun conversion(f->host, f->ui, f->shell, f->env);
     conversion.setPauseMilliseconds(0);
     int nested = 0;
     f->host.onProgressText = [&] {
         if (f->host.busy && nested++ == 0) {
             conversion.PushButton2_Click();
-            f->host.rows << f->tree.path("added-during-run.ogg");
+            f->host.list << f->tree.path("added-during-run.ogg");
         }
     };
     conversion.PushButton2_Click();
@@ -151,7 +152,7 @@ void TestConversionRun::secondClickDuringRunDoesNothing()
 
 void TestConversionRun::sameNameTwiceKeepsBoth()
 {
-    f->host.rows << f->ogg("one/intro.ogg", 0.5) << f->ogg("two/intro.ogg", 1.0)
+    f->host.list << f->ogg("one/intro.ogg", 0.5) << f->ogg("two/intro.ogg", 1.0)
                  << f->ogg("three/intro.ogg");
     f->tree.file("out/intro.mp3", "from before the run");
     f->run();
@@ -171,7 +172,7 @@ void TestConversionRun::neverReplacesItsSource()
     QDir().mkpath(f->tree.path("in"));
     QFile::copy(f->ogg("tmp.ogg"), source);
     const QByteArray before = f->tree.read("in/x.mp3");
-    f->host.rows << source;
+    f->host.list << source;
     f->host.option1 = false;
     f->host.option2 = true;
     f->run();
@@ -182,7 +183,7 @@ void TestConversionRun::neverReplacesItsSource()
 
 void TestConversionRun::readOnlyDestinationIsReported()
 {
-    f->host.rows << f->ogg("in/a.ogg");
+    f->host.list << f->ogg("in/a.ogg");
     const QString target = f->tree.file("out/a.mp3", "old");
     ::chmod(QFile::encodeName(target).constData(), 0444);
     f->run();
@@ -192,7 +193,7 @@ void TestConversionRun::readOnlyDestinationIsReported()
 
 void TestConversionRun::neitherOptionSavesNothing()
 {
-    f->host.rows << f->ogg("in/a.ogg") << f->ogg("in/b.ogg");
+    f->host.list << f->ogg("in/a.ogg") << f->ogg("in/b.ogg");
     f->host.option1 = f->host.option2 = false;
     f->host.folderText = f->tree.path("out");
     f->run();
@@ -204,31 +205,37 @@ void TestConversionRun::neitherOptionSavesNothing()
 
 void TestConversionRun::secondRunOnSameWorkFolderRefuses()
 {
-    f->host.rows << f->ogg("in/a.ogg");
+    f->host.list << f->ogg("in/a.ogg");
     QLockFile other(f->work + "/velloran.lock");
     QVERIFY(other.tryLock(0));
     f->run();
     QCOMPARE(f->ui.boxTexts(),
              QStringList{"Another conversion is running. Please wait until it has finished."});
     QCOMPARE(RunFixture::entries(f->work), QStringList{"velloran.lock"});
-    QCOMPARE(f->host.pointer, 0);
+    QCOMPARE(f->host.pointer, PointerShape::Default);
     QVERIFY(!f->host.busy);
 }
 
 void TestConversionRun::unsafeTempWritesNothing()
 {
-    f->host.rows << f->ogg("in/a.ogg");
+    f->host.list << f->ogg("in/a.ogg");
     const QString shared = f->tree.folder("shared");
     ::chmod(QFile::encodeName(shared).constData(), 0777);
     f->env.variables.insert("TEMP", shared);
     f->run();
     QVERIFY(RunFixture::entries(shared).isEmpty());
-    QCOMPARE(f->ui.boxes.size(), 1);
+    // The run went on in the private folder it made under the temporary folder.
+    QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
+    const QString fallback = f->env.tempFolder + "/velloran-" + QString::number(::geteuid());
+    QCOMPARE(QFileInfo(fallback).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+                                                             QFile::ExeOwner | QFile::ReadUser |
+                                                             QFile::WriteUser | QFile::ExeUser);
+    QVERIFY(QFile::exists(f->tree.path("out/a.mp3")));
 }
 
 void TestConversionRun::toolFilesPresentBeforeAreUsedAndRemoved()
 {
-    f->host.rows << f->ogg("in/a.ogg");
+    f->host.list << f->ogg("in/a.ogg");
     // A script under the tool kit's name is used as it is, not rewritten.
     f->tree.file("work/ogg2mp3.bat", "del audio.nfo\r\n");
     f->run();
@@ -239,7 +246,7 @@ void TestConversionRun::toolFilesPresentBeforeAreUsedAndRemoved()
 void TestConversionRun::cutShortResultIsNotComplete()
 {
     const QString source = f->ogg("in/a.ogg", 2.0);
-    f->host.rows << source;
+    f->host.list << source;
     f->run();
     const QString mp3 = f->tree.path("out/a.mp3");
     const auto sourceSeconds = OggVorbisDuration(source);

@@ -34,7 +34,7 @@ void TestConversionWindow::init()
 {
     m_settings.clear();
     tree = std::make_unique<TempTree>();
-    fixture = std::make_unique<WindowFixture>();
+    fixture = std::make_unique<WindowFixture>(m_settings.file());
     const QString work = tree->folder("work");
     ::chmod(QFile::encodeName(work).constData(), 0700);
     fixture->environment.variables.insert("TEMP", work);
@@ -63,7 +63,7 @@ void TestConversionWindow::runOnTheWindow()
     auto* bar = fixture->control<ProgressBar>("ProgressBar1");
     QCOMPARE(bar->value(), 0);
     QCOMPARE(bar->text(), QString("Progress Bar"));
-    QCOMPARE(form.MousePointer(), 0);
+    QCOMPARE(int(form.MousePointer()), 0);
     QVERIFY(!form.ConvertBusy());
 }
 
@@ -79,7 +79,7 @@ void TestConversionWindow::windowStaysUsableButListIsGuarded()
     // Runs at the run's first event pass, while it shows the hourglass.
     QTimer::singleShot(0, &form, [&] {
         acted = true;
-        QCOMPARE(form.MousePointer(), 11);
+        QCOMPARE(int(form.MousePointer()), 11);
         QVERIFY(form.ConvertBusy());
         auto* view = fixture->control<QTreeView>("ListView1");
         QTest::keyClick(view, Qt::Key_Delete);
@@ -108,7 +108,7 @@ void TestConversionWindow::shippedSamplesConvert()
 {
     // A fresh start beside the shipped samples: load them, then convert them.
     m_settings.clear();
-    fixture = std::make_unique<WindowFixture>();
+    fixture = std::make_unique<WindowFixture>(m_settings.file());
     fixture->environment.variables.insert("TEMP", tree->path("work"));
     const QDir shipped(QCoreApplication::applicationDirPath() + "/Samples");
     const QStringList samples = shipped.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);

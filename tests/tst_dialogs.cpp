@@ -1,5 +1,5 @@
-#include "app/ApplicationTitle.h"
 #include "app/QtUserInterface.h"
+#include "contracts/ApplicationTitle.h"
 #include "list/BrowseForFolder.h"
 #include "list/FileDialogAnswer.h"
 #include "platform/RuntimeError.h"

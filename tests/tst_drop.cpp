@@ -61,7 +61,7 @@ private:
 void TestDrop::init()
 {
     m_settings.clear();
-    m_fixture = std::make_unique<WindowFixture>();
+    m_fixture = std::make_unique<WindowFixture>(m_settings.file());
     m_fixture->start();
 }
 

@@ -1,5 +1,5 @@
-#include "app/ApplicationTitle.h"
-#include "app/ErrorTrap.h"
+#include "contracts/ApplicationTitle.h"
+#include "contracts/ErrorTrap.h"
 #include "platform/RuntimeError.h"
 #include "support/ScriptedUserInterface.h"
 
@@ -20,7 +20,7 @@ private Q_SLOTS:
 void TestErrorTrap::messageNamesErrorProcedureAndLabel()
 {
     ScriptedUserInterface ui;
-    ErrorTrap trap(ui, QLatin1String(ProcedureTag::PushButton4Click));
+    ErrorTrap trap(ui, TrapModule::Form1, "PushButton4_Click");
     QVERIFY(!trap.step(104, [] { throw RuntimeError(ErrorNumber::PathFileAccessError); }));
 
     QCOMPARE(ui.boxes.size(), 1);
@@ -37,7 +37,7 @@ void TestErrorTrap::messageNamesErrorProcedureAndLabel()
 void TestErrorTrap::everyFailingStepReportsAndTheProcedureGoesOn()
 {
     ScriptedUserInterface ui;
-    ErrorTrap trap(ui, QLatin1String(ProcedureTag::FormLoad));
+    ErrorTrap trap(ui, TrapModule::Form1, "Form_Load");
     QStringList ran;
     trap.step(100, [&] { ran << "100"; });
     trap.step(102, [&] { throw RuntimeError(ErrorNumber::FileNotFound); });
@@ -56,7 +56,7 @@ void TestErrorTrap::everyFailingStepReportsAndTheProcedureGoesOn()
 void TestErrorTrap::failingTestRunsTheAction()
 {
     ScriptedUserInterface ui;
-    ErrorTrap trap(ui, QLatin1String(ProcedureTag::PushButton4Click));
+    ErrorTrap trap(ui, TrapModule::Form1, "PushButton4_Click");
     bool actionRan = false;
     if (trap.test(104, []() -> bool { throw RuntimeError(ErrorNumber::TypeMismatch); }))
         actionRan = true;

@@ -1,4 +1,3 @@
-#include "platform/DoEvents.h"
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
 #include "support/TempSettings.h"
@@ -26,11 +25,6 @@ pid_t runningTool(const QString& work)
     }
     return 0;
 }
-
-struct ObserverReset
-{
-    ~ObserverReset() { SetDoEventsObserver(nullptr); }
-};
 } // namespace
 
 // Faults during a run, bad input and a damaged store: nothing is lost and the
@@ -59,10 +53,9 @@ private:
 void TestFaultMatrix::toolKilledMidItem()
 {
     const QString longSource = f->ogg("in/long.ogg", 60);
-    f->host.rows << longSource << f->ogg("in/short.ogg", 1);
-    ObserverReset reset;
+    f->host.list << longSource << f->ogg("in/short.ogg", 1);
     bool killed = false;
-    SetDoEventsObserver([&] {
+    f->env.events.setObserver([&] {
         if (killed)
             return;
         if (const pid_t tool = runningTool(f->work)) {
@@ -81,9 +74,8 @@ void TestFaultMatrix::toolKilledMidItem()
 
 void TestFaultMatrix::destinationFolderRemovedDuringRun()
 {
-    f->host.rows << f->ogg("in/a.ogg") << f->ogg("in/b.ogg");
-    ObserverReset reset;
-    SetDoEventsObserver([&] {
+    f->host.list << f->ogg("in/a.ogg") << f->ogg("in/b.ogg");
+    f->env.events.setObserver([&] {
         if (QFile::exists(f->work + "/audio.nfo"))
             QDir(f->tree.path("out")).removeRecursively();
     });
@@ -106,7 +98,7 @@ void TestFaultMatrix::destinationDiskFull()
         ~Unmount() { ::umount(path.constData()); }
     } unmount{QFile::encodeName(full)};
     f->tree.file("full/a.mp3", "an earlier result");
-    f->host.rows << f->ogg("in/a.ogg", 10);
+    f->host.list << f->ogg("in/a.ogg", 10);
     f->host.folderText = full;
     f->run();
     QCOMPARE(f->tree.read("full/a.mp3"), QByteArray("an earlier result"));
@@ -129,7 +121,7 @@ void TestFaultMatrix::unsafeTemp()
     if (!isFile)
         ::chmod(QFile::encodeName(temp).constData(), 0777);
     f->env.variables.insert("TEMP", temp);
-    f->host.rows << f->ogg("in/a.ogg");
+    f->host.list << f->ogg("in/a.ogg");
     f->run();
     if (isFile)
         QCOMPARE(f->tree.read("temp-file"), QByteArray("not a folder"));
@@ -152,7 +144,7 @@ void TestFaultMatrix::awkwardNames()
         QVERIFY(
             QFile::copy(sample, f->tree.path("in/" + name)) ||
             (QDir().mkpath(f->tree.path("in")) && QFile::copy(sample, f->tree.path("in/" + name))));
-        f->host.rows << f->tree.path("in/" + name);
+        f->host.list << f->tree.path("in/" + name);
     }
     // A name that is not UTF-8 cannot be named faithfully: it is reported.
     const QByteArray raw = QFile::encodeName(f->tree.path("in/")) + "bad\xff.ogg";
@@ -162,7 +154,7 @@ void TestFaultMatrix::awkwardNames()
         ::close(fd);
     }
     const QString lossy = QFile::decodeName(raw);
-    f->host.rows << lossy;
+    f->host.list << lossy;
     const QString cwdCanary = QDir::currentPath() + "/canary";
     f->run();
 
@@ -203,7 +195,7 @@ void TestFaultMatrix::thousandRowsEveryThirdBad()
             }
             bad << path;
         }
-        f->host.rows << path;
+        f->host.list << path;
     }
     f->run();
     const QString message = f->ui.boxes.first().text;
@@ -229,7 +221,7 @@ void TestFaultMatrix::damagedSettingsStore()
     QFETCH(bool, unreadable);
     QFETCH(QStringList, labels);
     m_settings.clear();
-    WindowFixture fixture;
+    WindowFixture fixture(m_settings.file());
     if (unreadable) {
         // A folder where the store's file should be cannot be read as a store; the
         // failing test of the sample-list step runs its action, which fails too.

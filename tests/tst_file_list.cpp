@@ -59,7 +59,7 @@ private:
 void TestFileList::init()
 {
     m_settings.clear();
-    m_fixture = std::make_unique<WindowFixture>();
+    m_fixture = std::make_unique<WindowFixture>(m_settings.file());
 }
 
 Form1& TestFileList::startWith(const Rows& rows)
@@ -126,7 +126,7 @@ void TestFileList::modelOperations()
             list.remove(bad);
             QFAIL(qPrintable(QStringLiteral("row %1 was accepted").arg(bad)));
         } catch (const RuntimeError& error) {
-            QCOMPARE(error.number(), FileListModel::kIndexOutOfBounds);
+            QCOMPARE(error.number(), ErrorNumber::IndexOutOfBounds);
         }
     }
     QCOMPARE(list.count(), 3);
@@ -272,7 +272,7 @@ void TestFileList::removeSelectedRow()
     if (selected > 0)
         selectRow(selected);
     if (busy)
-        window.SetMousePointer(MousePointerShape::Hourglass);
+        window.SetMousePointer(PointerShape::Hourglass);
     view()->setFocus();
     switch (gesture) {
     case Gesture::DeleteKey:
@@ -308,7 +308,7 @@ void TestFileList::clearList()
     const Rows rows{"/m/1.ogg", "/m/1.ogg", "/m/2.ogg"};
     Form1& window = startWith(rows);
     if (busy)
-        window.SetMousePointer(MousePointerShape::Hourglass);
+        window.SetMousePointer(PointerShape::Hourglass);
     QTest::mouseClick(m_fixture->control<QPushButton>("PushButton7"), Qt::LeftButton);
     QCOMPARE(this->rows(), busy ? rows : Rows{});
     QVERIFY(m_fixture->ui.boxes.isEmpty());

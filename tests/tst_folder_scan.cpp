@@ -2,6 +2,8 @@
 #include "list/FileListModel.h"
 #include "platform/FileSystem.h"
 #include "settings/SettingsStore.h"
+#include "support/FakeEnvironment.h"
+#include "support/FakeWindowHost.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempSettings.h"
 #include "support/TempTree.h"
@@ -34,16 +36,6 @@ QByteArray makeRawFolder(const QString& parent, const QByteArray& name)
         qWarning("cannot make %s", path.constData());
     return path;
 }
-
-// Removes the fault even when a test fails half-way.
-struct FaultGuard
-{
-    explicit FaultGuard(std::function<int(const QString&)> fault)
-    {
-        SetSubFolderNamesFault(std::move(fault));
-    }
-    ~FaultGuard() { SetSubFolderNamesFault({}); }
-};
 } // namespace
 
 class TestFolderScan final : public QObject
@@ -51,7 +43,11 @@ class TestFolderScan final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { m_settings.clear(); }
+    void init()
+    {
+        m_settings.clear();
+        m_env.fault = {};
+    }
 
     void hasUnsafeCharacters_data();
     void hasUnsafeCharacters();
@@ -73,25 +69,25 @@ private Q_SLOTS:
 private:
     // Runs the add-folder command with the scripted answers.
     QStringList addFolder(const QString& extension, const QString& folder,
-                          QList<int>* pointer = nullptr);
+                          QList<PointerShape>* pointer = nullptr);
 
     TempSettings m_settings;
-    SettingsStore m_store;
+    SettingsStore m_store{m_settings.file()};
     ScriptedUserInterface m_ui;
+    FakeEnvironment m_env;
 };
 
 QStringList TestFolderScan::addFolder(const QString& extension, const QString& folder,
-                                      QList<int>* pointer)
+                                      QList<PointerShape>* pointer)
 {
     m_ui = ScriptedUserInterface();
     m_ui.inputAnswers << extension;
     m_ui.folderAnswers << folder;
-    FileListModel list;
-    AddFolder(m_ui, m_store, nullptr, list, [pointer](int value) {
-        if (pointer)
-            *pointer << value;
-    });
-    return list.rows();
+    FakeWindowHost host;
+    AddFolder(m_ui, m_store, m_env, host);
+    if (pointer)
+        *pointer = host.pointers;
+    return host.list.rows();
 }
 
 void TestFolderScan::hasUnsafeCharacters_data()
@@ -251,7 +247,7 @@ void TestFolderScan::unreadableSubfolder()
     for (const char* file : {"A/a.ogg", "A/B/b.ogg", "A/B/E/e.ogg", "A/C/c.ogg", "A/D/d.ogg"})
         tree.file(QLatin1String(file));
     const QString target = tree.path(unreadable) + u'/';
-    FaultGuard fault([&](const QString& folder) { return folder == target ? error : 0; });
+    m_env.fault = [&](const QString& folder) { return folder == target ? error : 0; };
 
     QCOMPARE(addFolder("ogg", tree.path("A")), paths(tree, expected));
     QCOMPARE(m_ui.boxes.size(), 0);
@@ -284,23 +280,22 @@ void TestFolderScan::emptyExtensionEndsTheCommand()
     QFETCH(QStringList, answers);
     m_ui = ScriptedUserInterface();
     m_ui.inputAnswers = answers;
-    FileListModel list;
-    QList<int> pointer;
-    AddFolder(m_ui, m_store, nullptr, list, [&](int value) { pointer << value; });
+    FakeWindowHost host;
+    AddFolder(m_ui, m_store, m_env, host);
 
     QCOMPARE(m_ui.inputPrompts, QStringList{kExtensionPrompt});
     QCOMPARE(m_ui.inputDefaults, QStringList{"ogg"});
     QVERIFY(m_ui.folderPrompts.isEmpty());
     QCOMPARE(m_store.read("Extension", "unset"), QStringLiteral("unset"));
     QCOMPARE(m_store.read("LastFolder", "unset"), QStringLiteral("unset"));
-    QCOMPARE(list.count(), 0);
-    QVERIFY(pointer.isEmpty());
+    QCOMPARE(host.list.count(), 0);
+    QVERIFY(host.pointers.isEmpty());
     QVERIFY(m_ui.boxes.isEmpty());
 }
 
 void TestFolderScan::cancelledFolderKeepsTheExtension()
 {
-    QList<int> pointer;
+    QList<PointerShape> pointer;
     QCOMPARE(addFolder("mp3", QString(), &pointer), QStringList{});
     QCOMPARE(m_ui.folderPrompts, QStringList{"Please select folder:"});
     QCOMPARE(m_store.read("Extension"), QStringLiteral("mp3"));
@@ -329,15 +324,20 @@ void TestFolderScan::pointerIsBusyDuringTheScan()
 {
     TempTree tree;
     tree.file("A/B/b.ogg");
-    QList<int> pointer;
-    QList<int> pointerWhileReading;
-    FaultGuard observe([&](const QString&) {
-        pointerWhileReading << (pointer.isEmpty() ? -1 : pointer.last());
+    m_ui = ScriptedUserInterface();
+    m_ui.inputAnswers << "ogg";
+    m_ui.folderAnswers << tree.path("A");
+    FakeWindowHost host;
+    QList<PointerShape> pointerWhileReading;
+    m_env.fault = [&](const QString&) {
+        pointerWhileReading << host.pointer;
         return 0;
-    });
-    QCOMPARE(addFolder("ogg", tree.path("A"), &pointer), QStringList{tree.path("A/B/b.ogg")});
-    QCOMPARE(pointer, (QList<int>{11, 0}));
-    QCOMPARE(pointerWhileReading, (QList<int>{11, 11}));
+    };
+    AddFolder(m_ui, m_store, m_env, host);
+    QCOMPARE(host.list.rows(), QStringList{tree.path("A/B/b.ogg")});
+    QCOMPARE(host.pointers, (QList<PointerShape>{PointerShape::Hourglass, PointerShape::Default}));
+    QCOMPARE(pointerWhileReading,
+             (QList<PointerShape>{PointerShape::Hourglass, PointerShape::Hourglass}));
 }
 
 void TestFolderScan::runningTwiceAppendsTwice()
@@ -349,11 +349,10 @@ void TestFolderScan::runningTwiceAppendsTwice()
     m_ui.inputAnswers << "ogg"
                       << "ogg";
     m_ui.folderAnswers << tree.path("A") << tree.path("A");
-    FileListModel list;
-    const auto ignorePointer = [](int) {};
-    AddFolder(m_ui, m_store, nullptr, list, ignorePointer);
-    AddFolder(m_ui, m_store, nullptr, list, ignorePointer);
-    QCOMPARE(list.rows(), paths(tree, {"A/a.ogg", "A/B/b.ogg", "A/a.ogg", "A/B/b.ogg"}));
+    FakeWindowHost host;
+    AddFolder(m_ui, m_store, m_env, host);
+    AddFolder(m_ui, m_store, m_env, host);
+    QCOMPARE(host.list.rows(), paths(tree, {"A/a.ogg", "A/B/b.ogg", "A/a.ogg", "A/B/b.ogg"}));
 }
 
 QTEST_GUILESS_MAIN(TestFolderScan)

@@ -1,5 +1,5 @@
 #include "engine/Launcher.h"
-#include "platform/DoEvents.h"
+#include "platform/EventPass.h"
 #include "platform/LinuxShell.h"
 #include "support/TempTree.h"
 
@@ -98,6 +98,10 @@ QString linkTarget(const char* link)
 }
 } // namespace
 
+namespace {
+const QString kInterpreter = QStringLiteral(VELLORAN_BIN_DIR "/velloran-cmd");
+} // namespace
+
 class TestLauncher final : public QObject
 {
     Q_OBJECT
@@ -106,9 +110,8 @@ private Q_SLOTS:
     void init()
     {
         m_passes = 0;
-        SetDoEventsObserver([this] { ++m_passes; });
+        m_events.setObserver([this] { ++m_passes; });
     }
-    void cleanup() { SetDoEventsObserver(nullptr); }
 
     void failureTable_data();
     void failureTable();
@@ -134,6 +137,7 @@ private Q_SLOTS:
 
 private:
     int m_passes = 0;
+    EventPass m_events;
 };
 
 void TestLauncher::failureTable_data()
@@ -187,7 +191,7 @@ void TestLauncher::failureTable()
     QCOMPARE(launch.error->description(), description);
     QCOMPARE(launch.error->source(), QStringLiteral("tst_launcher.GShell"));
 
-    QCOMPARE(LaunchAndWait(shell, QStringLiteral("/x/a.bat"), 0, {}), waitResult);
+    QCOMPARE(LaunchAndWait(shell, m_events, QStringLiteral("/x/a.bat"), 0, {}), waitResult);
     QCOMPARE(m_passes, 0); // a failed launch is not waited for
 }
 
@@ -210,7 +214,7 @@ void TestLauncher::otherCodesAreSuccess()
     QCOMPARE(launch.code, code);
     QVERIFY(!launch.error);
     // No process to wait for: one pass, then the status it started with.
-    QCOMPARE(LaunchAndWait(shell, QStringLiteral("/x"), 1, {}), 0);
+    QCOMPARE(LaunchAndWait(shell, m_events, QStringLiteral("/x"), 1, {}), 0);
     QCOMPARE(m_passes, 1);
 }
 
@@ -292,7 +296,7 @@ void TestLauncher::waitOpensWithShowStateInRange()
     QFETCH(qint32, expected);
 
     ScriptedShell shell;
-    LaunchAndWait(shell, QStringLiteral("\"/w/run.bat\""), show, QStringLiteral("/w"));
+    LaunchAndWait(shell, m_events, QStringLiteral("\"/w/run.bat\""), show, QStringLiteral("/w"));
     QCOMPARE(shell.calls.size(), 1);
     const ScriptedShell::Call& call = shell.calls.first();
     QCOMPARE(call.show, expected);
@@ -324,7 +328,8 @@ void TestLauncher::waitPollsUntilTheProcessEnds()
 
     ScriptedShell shell;
     shell.statuses = statuses;
-    QCOMPARE(LaunchAndWait(shell, QStringLiteral("/w/run.bat"), 0, QStringLiteral("/w")), result);
+    QCOMPARE(LaunchAndWait(shell, m_events, QStringLiteral("/w/run.bat"), 0, QStringLiteral("/w")),
+             result);
     QCOMPARE(m_passes, passes);
     QCOMPARE(shell.waits, QList<int>(passes, 100));
 }
@@ -333,11 +338,11 @@ void TestLauncher::realProgramReturnsItsCodeAfterItsRunTime()
 {
     TempTree tree;
     const QString path = program(tree, QStringLiteral("slow"), "#!/bin/sh\nsleep 0.3\nexit 3\n");
-    LinuxShell shell(DesktopRecorder().opener());
+    LinuxShell shell(kInterpreter, DesktopRecorder().opener());
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(LaunchAndWait(shell, quoted(path), 0, tree.root()), 3);
+    QCOMPARE(LaunchAndWait(shell, m_events, quoted(path), 0, tree.root()), 3);
     const qint64 elapsed = clock.elapsed();
 
     QVERIFY2(elapsed >= 300, QByteArray::number(elapsed));
@@ -364,7 +369,7 @@ void TestLauncher::realExitStatus()
 
     TempTree tree;
     const QString path = program(tree, QStringLiteral("p"), "#!/bin/sh\n" + body + '\n');
-    LinuxShell shell(DesktopRecorder().opener());
+    LinuxShell shell(kInterpreter, DesktopRecorder().opener());
     ShellLaunch launch = shell.execute(0, QStringLiteral("open"), path, {}, {}, 0);
     QCOMPARE(launch.code, LinuxShell::kLaunched);
     QVERIFY(launch.process);
@@ -432,8 +437,7 @@ void TestLauncher::linuxShellFailureCodes()
 
     const bool noInterpreter = verb == u"nointerpreter";
     DesktopRecorder desktop;
-    LinuxShell shell(noInterpreter ? tree.path(QStringLiteral("none/velloran-cmd"))
-                                   : LinuxShell::defaultInterpreter(),
+    LinuxShell shell(noInterpreter ? tree.path(QStringLiteral("none/velloran-cmd")) : kInterpreter,
                      desktop.opener());
     const ShellLaunch launch = shell.execute(0, noInterpreter ? QStringLiteral("open") : verb,
                                              expand(file), QString(), expand(folder), 0);
@@ -466,7 +470,7 @@ void TestLauncher::childRunsDetachedInTheWorkingFolder()
             "  test \"$(cut -d' ' -f6 /proc/$$/stat)\" = $$ && echo own-session\n"
             "  printf '%s\\n' \"$@\"; } > report.txt\n");
 
-    LinuxShell shell(DesktopRecorder().opener());
+    LinuxShell shell(kInterpreter, DesktopRecorder().opener());
     ShellLaunch launch = shell.execute(
         0, QStringLiteral("open"), QStringLiteral("\"probe\""),
         QStringLiteral("\"a b\" c;d $HOME `touch x` -rf > out.txt \"\" it's"), work, show);
@@ -492,14 +496,14 @@ void TestLauncher::batchFileRunsThroughTheInterpreter()
     tree.file(QStringLiteral("a.exe.d/victim.txt"));
     tree.file(QStringLiteral("a.exe.d/keep.txt"));
     tree.file(QStringLiteral("a.exe.d/Run.BAT"), "del victim.txt\r\nsh -c \"exit 4\"");
-    LinuxShell shell(DesktopRecorder().opener());
+    LinuxShell shell(kInterpreter, DesktopRecorder().opener());
 
-    QCOMPARE(LaunchAndWait(shell, quoted(work + QStringLiteral("/Run.BAT")), 1, work), 4);
+    QCOMPARE(LaunchAndWait(shell, m_events, quoted(work + QStringLiteral("/Run.BAT")), 1, work), 4);
     QVERIFY(!QFile::exists(work + QStringLiteral("/victim.txt")));
     QVERIFY(QFile::exists(work + QStringLiteral("/keep.txt")));
 
     // The design's missing-file result, through the real shell.
-    QCOMPARE(LaunchAndWait(shell, quoted(work + QStringLiteral("/gone.bat")), 0, work),
+    QCOMPARE(LaunchAndWait(shell, m_events, quoted(work + QStringLiteral("/gone.bat")), 0, work),
              53 - 2147221504);
 }
 
@@ -543,7 +547,7 @@ void TestLauncher::desktopGetsFoldersAddressesAndDocuments()
     tree.file(QStringLiteral("Samples/a.ogg"));
     DesktopRecorder desktop;
     desktop.opens = opens;
-    LinuxShell shell(desktop.opener());
+    LinuxShell shell(kInterpreter, desktop.opener());
     const auto expand = [&tree](QString text) { return text.replace(u'$', tree.root()); };
 
     const LaunchResult launch =
@@ -555,7 +559,7 @@ void TestLauncher::desktopGetsFoldersAddressesAndDocuments()
 
     if (opens) {
         // Nothing of ours to wait for: one pass.
-        QCOMPARE(LaunchAndWait(shell, expand(file), 1, expand(folder)), 0);
+        QCOMPARE(LaunchAndWait(shell, m_events, expand(file), 1, expand(folder)), 0);
         QCOMPARE(m_passes, 1);
     }
 }

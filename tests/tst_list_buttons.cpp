@@ -35,7 +35,7 @@ private:
 void TestListButtons::init()
 {
     m_settings.clear();
-    m_fixture = std::make_unique<WindowFixture>();
+    m_fixture = std::make_unique<WindowFixture>(m_settings.file());
 }
 
 void TestListButtons::addFiles()
@@ -53,17 +53,17 @@ void TestListButtons::addFolderShowsTheHourglassWhileScanning()
     const QString file = tree.file("A/B/b.ogg");
     m_fixture->ui.inputAnswers << "ogg";
     m_fixture->ui.folderAnswers << tree.path("A");
-    QList<int> pointerWhileReading;
-    SetSubFolderNamesFault([&](const QString&) {
+    QList<PointerShape> pointerWhileReading;
+    m_fixture->environment.fault = [&](const QString&) {
         pointerWhileReading << window.MousePointer();
         return 0;
-    });
-    const auto removeFault = qScopeGuard([] { SetSubFolderNamesFault({}); });
+    };
 
     click("PushButton3");
     QCOMPARE(rows(), QStringList{file});
-    QCOMPARE(pointerWhileReading, (QList<int>{11, 11}));
-    QCOMPARE(window.MousePointer(), 0);
+    QCOMPARE(pointerWhileReading,
+             (QList<PointerShape>{PointerShape::Hourglass, PointerShape::Hourglass}));
+    QCOMPARE(window.MousePointer(), PointerShape::Default);
 }
 
 void TestListButtons::loadSampleFiles()
@@ -74,7 +74,9 @@ void TestListButtons::loadSampleFiles()
     m_fixture->start(); // records the sample list
     click("PushButton8");
     QCOMPARE(rows(), samples);
-    QCOMPARE(m_fixture->ui.boxes.size(), 1);
+    QCOMPARE(m_fixture->ui.boxTexts(),
+             QStringList{"Would you like this software to open the folder where these sample "
+                         "files are stored (so that you can view them before working with them)?"});
     QCOMPARE(m_fixture->ui.boxes[0].buttons, MessageButtons::YesNo);
 }
 

@@ -1,8 +1,8 @@
-#include "app/ErrorTrap.h"
 #include "app/Form1.h"
 #include "app/GroupBoxFrameStyle.h"
 #include "app/ProgressBar.h"
-#include "platform/DesktopFolder.h"
+#include "contracts/ErrorTrap.h"
+#include "platform/Environment.h"
 #include "support/TempSettings.h"
 #include "support/TempTree.h"
 #include "support/WindowFixture.h"
@@ -43,8 +43,6 @@ class TestMainWindow final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup() { m_fixture.reset(); }
 
@@ -79,27 +77,13 @@ private:
     }
 
     TempSettings m_settings;
-    TempTree m_home;
-    QByteArray m_realHome;
     std::unique_ptr<WindowFixture> m_fixture;
 };
-
-void TestMainWindow::initTestCase()
-{
-    m_realHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(m_home.root()));
-    m_home.folder(QStringLiteral("Desktop"));
-}
-
-void TestMainWindow::cleanupTestCase()
-{
-    qputenv("HOME", m_realHome);
-}
 
 void TestMainWindow::init()
 {
     m_settings.clear();
-    m_fixture = std::make_unique<WindowFixture>();
+    m_fixture = std::make_unique<WindowFixture>(m_settings.file());
 }
 
 void TestMainWindow::controlLayout_data()
@@ -181,7 +165,7 @@ void TestMainWindow::windowAfterStart()
         const QWidget* widget = name == QLatin1String("Form1") ? &window : control<QWidget>(name);
         QCOMPARE(widget->palette().color(QPalette::Window), QColor(Qt::white));
     }
-    QCOMPARE(window.MousePointer(), MousePointerShape::Default);
+    QCOMPARE(window.MousePointer(), PointerShape::Default);
     QVERIFY(!window.ConvertBusy());
     QVERIFY(m_fixture->ui.boxes.isEmpty());
 }
@@ -218,7 +202,7 @@ void TestMainWindow::groupBoxFramesMatchFusion()
 void TestMainWindow::firstStartWithEmptyStore()
 {
     Form1& window = start();
-    const QString desktop = m_home.path(QStringLiteral("Desktop/"));
+    const QString desktop = m_fixture->environment.desktop;
     QVERIFY(window.option1Selected());
     QVERIFY(!window.option2Selected());
     QVERIFY(control<QGroupBox>("Frame1")->isEnabled());
@@ -415,7 +399,7 @@ void TestMainWindow::storeFailuresInUntrappedHandlersAreReported()
     blocker.close();
 
     Form1& window = start();
-    QCOMPARE(window.text1(), m_home.path(QStringLiteral("Desktop/")));
+    QCOMPARE(window.text1(), m_fixture->environment.desktop);
     QVERIFY(window.option1Selected());
     // The start-up's own write (the sample list) fails under its trap; the
     // restore's write of the folder text fails in the untrapped handler.
@@ -448,10 +432,10 @@ void TestMainWindow::desktopFolder()
     TempTree home;
     if (withDesktop)
         home.folder(QStringLiteral("Desktop"));
-    qputenv("HOME", QFile::encodeName(home.root()));
-    const QString folder = GetDesktopFolder();
-    qputenv("HOME", QFile::encodeName(m_home.root()));
+    const QString folder =
+        velloran::desktopFolderOf(home.path(QStringLiteral("Desktop")), home.root());
     QCOMPARE(folder, withDesktop ? home.path(QStringLiteral("Desktop/")) : home.root() + u'/');
+    QCOMPARE(velloran::desktopFolderOf(QString(), QString()), QString());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -27,7 +27,7 @@ private:
 void TestPointer::init()
 {
     m_settings.clear();
-    fixture = std::make_unique<WindowFixture>();
+    fixture = std::make_unique<WindowFixture>(m_settings.file());
     fixture->start();
 }
 
@@ -62,13 +62,13 @@ void TestPointer::hover()
     QFETCH(int, pointer);
     Form1& form = fixture->form();
     // From the opposite state, so the move has to change it.
-    form.SetMousePointer(pointer == 99 ? 0 : 99);
+    form.SetMousePointer(pointer == 99 ? PointerShape::Default : PointerShape::Custom);
     moveOver(control.constData());
-    QCOMPARE(form.MousePointer(), pointer);
+    QCOMPARE(int(form.MousePointer()), pointer);
 
-    form.SetMousePointer(11);
+    form.SetMousePointer(PointerShape::Hourglass);
     moveOver(control.constData());
-    QCOMPARE(form.MousePointer(), 11);
+    QCOMPARE(int(form.MousePointer()), 11);
     QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
 }
 
@@ -77,10 +77,10 @@ void TestPointer::progressBarKeepsTheHand()
     Form1& form = fixture->form();
     moveOver("PushButton2");
     moveOver("ProgressBar1");
-    QCOMPARE(form.MousePointer(), 99);
+    QCOMPARE(int(form.MousePointer()), 99);
     QCOMPARE(form.cursor().shape(), Qt::PointingHandCursor);
     moveOver("Frame5");
-    QCOMPARE(form.MousePointer(), 0);
+    QCOMPARE(int(form.MousePointer()), 0);
 }
 
 QTEST_MAIN(TestPointer)

@@ -1,9 +1,10 @@
-#include "app/ErrorTrap.h"
+#include "contracts/ErrorTrap.h"
 #include "list/FileListModel.h"
 #include "list/SampleFiles.h"
 #include "list/Scramble.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeEnvironment.h"
+#include "support/FakeWindowHost.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempSettings.h"
 #include "support/TempTree.h"
@@ -53,7 +54,7 @@ private:
     QStringList load(FakeEnvironment& environment, FileListModel& list);
 
     TempSettings m_settings;
-    SettingsStore m_store;
+    SettingsStore m_store{m_settings.file()};
     ScriptedUserInterface m_ui;
 };
 
@@ -63,9 +64,14 @@ void TestSamples::init()
     m_ui = ScriptedUserInterface();
 }
 
+// The sample button over a window whose list holds `list`; the list as it ends.
 QStringList TestSamples::load(FakeEnvironment& environment, FileListModel& list)
 {
-    LoadSampleFilesCommand(m_ui, m_store, environment, list);
+    FakeWindowHost host;
+    host.list.appendRows(list.rows());
+    LoadSampleFilesCommand(m_ui, m_store, environment, host);
+    list.clear();
+    list.appendRows(host.list.rows());
     return list.rows();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/Launcher.h"
 #include "engine/ToolKit.h"
 #include "fsutil/FileOps.h"
+#include "platform/EventPass.h"
 #include "platform/LinuxShell.h"
 #include "support/AudioFixtures.h"
 #include "support/TempTree.h"
@@ -62,12 +63,14 @@ void TestScriptEndToEnd::scriptConvertsAndSignalsCompletion()
     QVERIFY(FileExists(work(WorkFile::Sentinel)));
 
     QStringList handedToDesktop;
-    LinuxShell shell([&handedToDesktop](const QString& target) {
-        handedToDesktop << target;
-        return true;
-    });
+    LinuxShell shell(QStringLiteral(VELLORAN_BIN_DIR "/velloran-cmd"),
+                     [&handedToDesktop](const QString& target) {
+                         handedToDesktop << target;
+                         return true;
+                     });
     const QString commandText = u'"' + work(WorkFile::Script) + u'"';
-    QCOMPARE(LaunchAndWait(shell, commandText, 0, T), 0);
+    EventPass events;
+    QCOMPARE(LaunchAndWait(shell, events, commandText, 0, T), 0);
     QCOMPARE(handedToDesktop, QStringList());
 
     QTRY_VERIFY(!FileExists(work(WorkFile::Sentinel)));

@@ -70,7 +70,7 @@ void TestSettings::readBoolean()
 
 void TestSettings::absentKeysGiveTheDefault()
 {
-    SettingsStore store;
+    SettingsStore store = m_temp.store();
     QCOMPARE(store.read(QStringLiteral("Option1"), QStringLiteral("1")), QStringLiteral("1"));
     QCOMPARE(store.read(QStringLiteral("LastFolderDot")), QString());
     store.write(QStringLiteral("Text1"), QStringLiteral("/x/"));
@@ -99,15 +99,15 @@ void TestSettings::valuesRoundTrip_data()
 void TestSettings::valuesRoundTrip()
 {
     QFETCH(QString, value);
-    SettingsStore().write(QStringLiteral("Snapshot"), value);
-    const QString back = SettingsStore().read(QStringLiteral("Snapshot"), QStringLiteral("absent"));
+    m_temp.store().write(QStringLiteral("Snapshot"), value);
+    const QString back = m_temp.store().read(QStringLiteral("Snapshot"), QStringLiteral("absent"));
     QCOMPARE(back.size(), value.size());
     QCOMPARE(back, value);
 }
 
 void TestSettings::writesReachTheFileAndOutsideChangesAreSeen()
 {
-    SettingsStore store;
+    SettingsStore store = m_temp.store();
     store.write(QStringLiteral("Text1"), QStringLiteral("/first/"));
     QFile file(m_temp.file());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -141,7 +141,7 @@ ino_t inodeOf(const QString& path)
 
 void TestSettings::rewritingTheStoredTextLeavesTheFileAlone()
 {
-    SettingsStore store;
+    SettingsStore store = m_temp.store();
     store.write(QStringLiteral("Text1"), QStringLiteral("/same/"));
     const ino_t first = inodeOf(m_temp.file());
     QVERIFY(first != 0);
@@ -187,7 +187,7 @@ void TestSettings::unusableStoreRaisesRuntimeError()
         QVERIFY(QDir().mkpath(m_temp.file()));
     }
 
-    SettingsStore store;
+    SettingsStore store = m_temp.store();
     try {
         store.write(QStringLiteral("Text1"), QStringLiteral("/x/"));
         QFAIL("write did not raise");

@@ -32,7 +32,7 @@ namespace {
 int runChild(const QString& mode, const QString& root)
 {
     TempSettings settings;
-    WindowFixture fixture;
+    WindowFixture fixture{settings.file()};
     fixture.environment.variables.insert("TEMP", root + "/work");
     fixture.endProgram = [] { std::_Exit(0); };
     Form1& form = fixture.start();
@@ -76,6 +76,9 @@ void TestShutdown::startChild(QProcess& program, const QString& mode, const QStr
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // The child ends without its destructors: whatever temporary folders it
+    // makes must lie in the test's own tree, which the test removes.
+    environment.insert("TMPDIR", root);
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QCoreApplication::applicationFilePath(), {mode, root});
@@ -96,7 +99,7 @@ void TestShutdown::killedMidRunThenNextRunCompletes()
     QVERIFY(QFile::exists(tree.path("work/lame.exe")));
     QVERIFY(QFile::exists(tree.path("work/velloran.lock")));
 
-    next.host.rows << next.ogg("in/next.ogg", 1.0);
+    next.host.list << next.ogg("in/next.ogg", 1.0);
     next.run();
     QCOMPARE(next.ui.boxTexts(), QStringList{"Done."});
     QVERIFY(QFile::exists(tree.path("out/next.mp3")));

@@ -56,7 +56,7 @@ private:
 void TestStartUp::init()
 {
     m_settings.clear();
-    fixture = std::make_unique<WindowFixture>();
+    fixture = std::make_unique<WindowFixture>(m_settings.file());
 }
 
 QStringList TestStartUp::applicationErrors() const
@@ -82,7 +82,7 @@ void TestStartUp::plainStart()
     QCOMPARE(list->model()->rowCount(), 0);
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QString("OGG File(s)"));
     QCOMPARE(list->header()->sectionSize(0), 467);
-    QCOMPARE(form.MousePointer(), 0);
+    QCOMPARE(int(form.MousePointer()), 0);
 }
 
 void TestStartUp::skin_data()
@@ -140,7 +140,7 @@ void TestStartUp::handPointer()
     QCOMPARE(applicationErrors().size(), errors);
     if (!applicationErrors().isEmpty())
         QVERIFY(applicationErrors().first().contains("Form_Load at line 106"));
-    form.SetMousePointer(99);
+    form.SetMousePointer(PointerShape::Custom);
     if (custom) {
         QCOMPARE(form.cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(form.cursor().hotSpot(), QPoint(3, 5));

@@ -52,15 +52,6 @@ class TestToolKit final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { m_tmpdir = qgetenv("TMPDIR"); }
-    void cleanup()
-    {
-        if (m_tmpdir.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_tmpdir);
-    }
-
     void scriptIsCarriedByteForByte();
     void toolsAreThisMachinesPrograms_data();
     void toolsAreThisMachinesPrograms();
@@ -69,9 +60,6 @@ private Q_SLOTS:
     void workFolder_data();
     void workFolder();
     void privateFolderIsOwnerOnlyWhateverTheUmask();
-
-private:
-    QByteArray m_tmpdir;
 };
 
 void TestToolKit::scriptIsCarriedByteForByte()
@@ -193,11 +181,11 @@ void TestToolKit::workFolder()
     TempTree tree;
     const QString tmp = privateDir == u"no tmp" ? tree.path(QStringLiteral("gone"))
                                                 : tree.folder(QStringLiteral("tmp"));
-    qputenv("TMPDIR", QFile::encodeName(tmp));
     const QString privatePath = tmp + QStringLiteral("/velloran-") + QString::number(::geteuid());
     make(tree, privatePath, privateDir);
 
     FakeEnvironment environment;
+    environment.tempFolder = tmp;
     const QString tempPath = tree.path(QStringLiteral("temp"));
     if (temp == u"empty")
         environment.variables.insert(QStringLiteral("TEMP"), QString());
@@ -234,9 +222,10 @@ void TestToolKit::workFolder()
 void TestToolKit::privateFolderIsOwnerOnlyWhateverTheUmask()
 {
     TempTree tree;
-    qputenv("TMPDIR", QFile::encodeName(tree.root()));
+    FakeEnvironment environment;
+    environment.tempFolder = tree.root();
     const mode_t before = ::umask(0277);
-    const WorkFolder folder = ResolveWorkFolder(FakeEnvironment());
+    const WorkFolder folder = ResolveWorkFolder(environment);
     ::umask(before);
 
     QVERIFY(folder.isValid());
@@ -244,7 +233,7 @@ void TestToolKit::privateFolderIsOwnerOnlyWhateverTheUmask()
     QCOMPARE(::lstat(QFile::encodeName(folder.path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0700));
     // Asked again, the same folder serves.
-    QCOMPARE(ResolveWorkFolder(FakeEnvironment()).path, folder.path);
+    QCOMPARE(ResolveWorkFolder(environment).path, folder.path);
 }
 
 QTEST_GUILESS_MAIN(TestToolKit)

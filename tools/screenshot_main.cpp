@@ -1,8 +1,8 @@
 // Shows the real main window with a few files in its list and saves a picture
 // of it, for the README. Run under a display (scripts/screenshot uses Xvfb).
-#include "app/ApplicationTitle.h"
 #include "app/Form1.h"
-#include "app/UserInterface.h"
+#include "contracts/ApplicationTitle.h"
+#include "contracts/UserInterface.h"
 #include "platform/Environment.h"
 #include "platform/LinuxShell.h"
 #include "settings/SettingsStore.h"
@@ -28,9 +28,9 @@ public:
         messageShown = true;
         return true;
     }
-    QString showOpen(QWidget*, const OpenFileRequest&) override { return {}; }
-    QString browseForFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    QString inputBox(QWidget*, const QString&, const QString&, const QString&) override
+    QString showOpen(QObject*, const OpenFileRequest&) override { return {}; }
+    QString browseForFolder(QObject*, const QString&, const QString&) override { return {}; }
+    QString inputBox(QObject*, const QString&, const QString&, const QString&) override
     {
         return {};
     }
@@ -47,17 +47,16 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
         return 2;
     }
+    QApplication app(argc, argv);
     // A fresh settings store, so the picture never shows this machine's choices.
     QTemporaryDir config;
-    if (!config.isValid() || !qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()))
+    if (!config.isValid())
         return 1;
-
-    QApplication app(argc, argv);
     SystemEnvironment environment;
     ApplicationTitle applicationTitle;
     UnattendedUserInterface ui;
-    SettingsStore settings;
-    LinuxShell shell([](const QString&) { return true; });
+    SettingsStore settings(config.filePath(QStringLiteral("Velloran.conf")));
+    LinuxShell shell(environment.interpreterPath(), [](const QString&) { return true; });
     Form1 form({ui, settings, environment, applicationTitle, shell});
     form.Form_Load();
 

@@ -8,8 +8,7 @@
 #include <sys/stat.h>
 
 RunFixture::RunFixture()
-    : work(tree.folder("work")),
-      shell(LinuxShell::defaultInterpreter(), [](const QString&) { return false; })
+    : work(tree.folder("work")), shell(env.interpreterPath(), [](const QString&) { return false; })
 {
     ::chmod(QFile::encodeName(work).constData(), 0700);
     env.variables.insert("TEMP", work);

@@ -2,7 +2,7 @@
 
 #include "platform/LinuxShell.h"
 #include "support/FakeEnvironment.h"
-#include "support/FakeRunHost.h"
+#include "support/FakeWindowHost.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempTree.h"
 
@@ -21,7 +21,7 @@ public:
     QString work;
     FakeEnvironment env;
     ScriptedUserInterface ui;
-    FakeRunHost host;
+    FakeWindowHost host;
     LinuxShell shell;
 
     // A run with the pause set to 0.

@@ -13,7 +13,7 @@ bool ScriptedUserInterface::messageBox(const QString& text, MessageButtons butto
     return !yesNoAnswers.isEmpty() && yesNoAnswers.takeFirst();
 }
 
-QString ScriptedUserInterface::showOpen(QWidget*, const OpenFileRequest& request)
+QString ScriptedUserInterface::showOpen(QObject*, const OpenFileRequest& request)
 {
     openRequests.append(request);
     const QString answer = openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
@@ -21,7 +21,7 @@ QString ScriptedUserInterface::showOpen(QWidget*, const OpenFileRequest& request
     return answer;
 }
 
-QString ScriptedUserInterface::browseForFolder(QWidget*, const QString& prompt,
+QString ScriptedUserInterface::browseForFolder(QObject*, const QString& prompt,
                                                const QString& startFolder)
 {
     folderPrompts.append(prompt);
@@ -29,7 +29,7 @@ QString ScriptedUserInterface::browseForFolder(QWidget*, const QString& prompt,
     return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
 }
 
-QString ScriptedUserInterface::inputBox(QWidget*, const QString& prompt, const QString&,
+QString ScriptedUserInterface::inputBox(QObject*, const QString& prompt, const QString&,
                                         const QString& defaultText)
 {
     inputPrompts.append(prompt);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserInterface.h"
+#include "contracts/UserInterface.h"
 
 #include <QList>
 #include <QStringList>
@@ -37,10 +37,10 @@ public:
 
     bool messageBox(const QString& text, MessageButtons buttons, MessageIcon icon,
                     const QString& title) override;
-    QString showOpen(QWidget* owner, const OpenFileRequest& request) override;
-    QString browseForFolder(QWidget* owner, const QString& prompt,
+    QString showOpen(QObject* owner, const OpenFileRequest& request) override;
+    QString browseForFolder(QObject* owner, const QString& prompt,
                             const QString& startFolder) override;
-    QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
+    QString inputBox(QObject* owner, const QString& prompt, const QString& title,
                      const QString& defaultText) override;
     bool openWithDesktop(const QString& target) override;
 

@@ -1,27 +1,23 @@
 #pragma once
 
-#include <QString>
-#include <QTemporaryDir>
+#include "settings/SettingsStore.h"
+#include "support/TempTree.h"
 
-// Points the settings store at a temporary folder (XDG_CONFIG_HOME). Qt fixes
-// the folder at the first QSettings it makes, so create one of these per test
-// program, before anything touches the store.
+#include <QString>
+
+// A settings store of the test's own, in a temporary folder: the real user's
+// store is never read or written.
 class TempSettings final
 {
 public:
-    TempSettings();
-    ~TempSettings();
-
-    // XDG_CONFIG_HOME, without a trailing separator.
-    QString configHome() const { return m_dir.path(); }
     // The store's folder and file.
-    QString folder() const;
+    QString folder() const { return m_tree.path(QLatin1String(SettingsStore::kApplication)); }
     QString file() const;
+    // A store over that file.
+    SettingsStore store() const { return SettingsStore(file()); }
     // Removes whatever the store or a test put there.
     void clear() const;
 
 private:
-    QTemporaryDir m_dir;
-    QByteArray m_previous;
-    bool m_hadPrevious = false;
+    TempTree m_tree;
 };

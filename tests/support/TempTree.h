@@ -4,11 +4,17 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A temporary folder tree for a test: paths are relative to its root.
+// A temporary folder tree for a test: paths are relative to its root. It is
+// removed whole at the end, whatever the test left in it: names that are not
+// valid UTF-8, folders without permissions, links.
 class TempTree final
 {
 public:
     TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
     bool isValid() const { return m_dir.isValid(); }
     // Root folder, without a trailing separator.
     QString root() const { return m_dir.path(); }

@@ -2,7 +2,8 @@
 
 #include <QtTest>
 
-WindowFixture::WindowFixture()
+WindowFixture::WindowFixture(const QString& settingsFile)
+    : settings(settingsFile.isEmpty() ? ownSettings.file() : settingsFile)
 {
     environment.folder = programFolder.root();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/ApplicationTitle.h"
 #include "app/Form1.h"
+#include "contracts/ApplicationTitle.h"
 #include "platform/LinuxShell.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeEnvironment.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/TempSettings.h"
 #include "support/TempTree.h"
 
 #include <memory>
@@ -20,22 +21,24 @@ template <class Widget> Widget* ControlOf(const Form1& form, const char* name)
 }
 
 // The main window over a scripted user interface, a fake environment whose
-// program folder is a temporary folder, and the settings store (which a
-// TempSettings of the test points at a temporary folder).
+// program folder is a temporary folder, and a settings store of its own (or
+// the one at `settingsFile`, which outlives the fixture).
 class WindowFixture final
 {
 public:
+    explicit WindowFixture(const QString& settingsFile = {});
+    ~WindowFixture();
+
     ScriptedUserInterface ui;
+    TempSettings ownSettings;
     SettingsStore settings;
     TempTree programFolder;
     FakeEnvironment environment;
     ApplicationTitle applicationTitle;
     // What closing the window does instead of ending the test program.
     std::function<void()> endProgram;
-    LinuxShell shell{[this](const QString& target) { return ui.openWithDesktop(target); }};
-
-    WindowFixture();
-    ~WindowFixture();
+    LinuxShell shell{environment.interpreterPath(),
+                     [this](const QString& target) { return ui.openWithDesktop(target); }};
 
     // A new window, as the program starts one: built, loaded and shown. The
     // previous window goes first.

@@ -1,0 +1,238 @@
+#include "platform/FileSystem.h"
+
+#include "platform/RuntimeError.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QByteArray EncodePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+namespace velloran {
+QString withoutTrailingSeparators(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+} // namespace velloran
+
+namespace {
+QString lastComponent(const QString& path)
+{
+    const QString trimmed = velloran::withoutTrailingSeparators(path);
+    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+}
+
+int attributesOf(const struct stat& target, bool isLink, QStringView name)
+{
+    int attributes = 0;
+    if (S_ISDIR(target.st_mode)) {
+        attributes |= Attr::Directory;
+    } else {
+        attributes |= Attr::Archive;
+        if (!(target.st_mode & S_IWUSR))
+            attributes |= Attr::ReadOnly;
+    }
+    if (name.startsWith(u'.') && name != u"." && name != u"..")
+        attributes |= Attr::Hidden;
+    if (isLink)
+        attributes |= Attr::ReparsePoint;
+    return attributes;
+}
+
+[[noreturn]] void raiseForErrno(int error, bool missingIsFile)
+{
+    throw RuntimeError(
+        velloran::errorNumberForErrno(error, velloran::FileCall::Access, missingIsFile));
+}
+
+// The attribute value of `name` in the folder `dirFd` (AT_FDCWD for a path),
+// or nothing (errno set) when it has none. A link's attributes are its
+// target's, plus the reparse point; a dangling link counts as a file.
+std::optional<int> attributesAt(int dirFd, const char* name, QStringView leaf)
+{
+    struct stat linkInfo
+    {
+    };
+    if (::fstatat(dirFd, name, &linkInfo, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    const bool isLink = S_ISLNK(linkInfo.st_mode);
+    struct stat target = linkInfo;
+    if (isLink && ::fstatat(dirFd, name, &target, 0) != 0)
+        target = linkInfo;
+    return attributesOf(target, isLink, leaf);
+}
+
+bool sortsBefore(const QString& a, const QString& b)
+{
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+bool hasWildcard(QStringView pattern)
+{
+    return pattern.contains(u'*') || pattern.contains(u'?');
+}
+} // namespace
+
+int GetAttr(const QString& path)
+{
+    if (path.isEmpty())
+        throw RuntimeError(ErrorNumber::FileNotFound);
+    if (const std::optional<int> attributes =
+            attributesAt(AT_FDCWD, EncodePath(path).constData(), lastComponent(path)))
+        return *attributes;
+    const int error = errno;
+    // A missing name in an existing folder is a missing file, else a missing path.
+    struct stat parentInfo
+    {
+    };
+    const QByteArray parent = EncodePath(path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/'))));
+    const bool parentExists =
+        path.contains(u'/') ? ::stat(parent.constData(), &parentInfo) == 0 : true;
+    raiseForErrno(error, parentExists);
+}
+
+bool IsReadOnly(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(EncodePath(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+           !(info.st_mode & S_IWUSR);
+}
+
+bool WildcardMatch(QStringView pattern, QStringView name)
+{
+    if (pattern == u"*.*" || pattern == u"*")
+        return true;
+    // Iterative glob with one backtrack point for the last "*".
+    qsizetype p = 0, n = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+namespace {
+// Every entry of a folder with its type as the listing tells it (DT_UNKNOWN
+// when it does not) and its attributes, read only when asked for; errno set
+// when the folder cannot be opened.
+template <typename Visit> bool forEachEntry(const QString& folder, Visit visit)
+{
+    const QByteArray nativeFolder = EncodePath(folder.isEmpty() ? QStringLiteral(".") : folder);
+    DIR* dir = ::opendir(nativeFolder.constData());
+    if (!dir)
+        return false;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+            continue;
+        const QString name = QFile::decodeName(raw);
+        visit(name, entry->d_type,
+              [dirFd, raw, &name]() { return attributesAt(dirFd, raw, name).value_or(-1); });
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool admitted(int attributes, int mask)
+{
+    if (attributes < 0)
+        return false;
+    if ((attributes & Attr::Directory) && !(mask & Attr::Directory))
+        return false;
+    if ((attributes & Attr::Hidden) && !(mask & Attr::Hidden))
+        return false;
+    if ((attributes & Attr::System) && !(mask & Attr::System))
+        return false;
+    return true;
+}
+} // namespace
+
+QStringList ListDirectory(const QString& folder, const QString& pattern, int attributeMask)
+{
+    const QList<DirectoryEntry> entries = ListDirectoryEntries(folder, pattern, attributeMask);
+    QStringList names;
+    names.reserve(entries.size());
+    for (const DirectoryEntry& entry : entries)
+        names << entry.name;
+    return names;
+}
+
+QList<DirectoryEntry> ListDirectoryEntries(const QString& folder, const QString& pattern,
+                                           int attributeMask)
+{
+    QList<DirectoryEntry> entries;
+    if (!hasWildcard(pattern)) {
+        // A plain name needs no listing: one status read answers it. Without
+        // an exception for a missing name, which costs a start-up its unwinder.
+        QString path = folder;
+        if (!path.isEmpty() && !path.endsWith(u'/'))
+            path += u'/';
+        path += pattern;
+        const std::optional<int> attributes =
+            path.isEmpty()
+                ? std::nullopt
+                : attributesAt(AT_FDCWD, EncodePath(path).constData(), lastComponent(path));
+        if (attributes && admitted(*attributes, attributeMask))
+            entries.append({pattern, *attributes});
+        return entries;
+    }
+    forEachEntry(folder, [&](const QString& name, unsigned char, auto attributesOfEntry) {
+        if (!WildcardMatch(pattern, name))
+            return;
+        const int attributes = attributesOfEntry();
+        if (admitted(attributes, attributeMask))
+            entries.append({name, attributes});
+    });
+    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+        return sortsBefore(a.name, b.name);
+    });
+    return entries;
+}
+
+QStringList SubFolderNames(const QString& folder)
+{
+    QStringList names;
+    const bool opened =
+        forEachEntry(folder, [&](const QString& name, unsigned char type, auto attributesOfEntry) {
+            // The listing's own type spares a status read, except for links.
+            if (type == DT_DIR) {
+                names << name;
+            } else if (type == DT_LNK || type == DT_UNKNOWN) {
+                const int attributes = attributesOfEntry();
+                if (attributes >= 0 && (attributes & Attr::Directory))
+                    names << name;
+            }
+        });
+    if (!opened)
+        raiseForErrno(errno, false);
+    std::sort(names.begin(), names.end(), sortsBefore);
+    return names;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Windows file attribute values, computed from Linux facts so the whole-value
+// comparisons of the scans (34, 22, 1046) keep their meaning.
+namespace Attr {
+inline constexpr int Normal = 0;
+inline constexpr int ReadOnly = 1;
+inline constexpr int Hidden = 2;
+inline constexpr int System = 4;
+inline constexpr int Directory = 16;
+inline constexpr int Archive = 32;
+inline constexpr int ReparsePoint = 1024;
+} // namespace Attr
+
+// The attribute value of a path. Throws RuntimeError 53 (missing file) or 76
+// (missing folder on the way) when it has none.
+int GetAttr(const QString& path);
+
+// True when the owner may not write the file: copying over it or deleting it
+// without force must fail even for root.
+bool IsReadOnly(const QString& path);
+
+// A directory listing as the Windows one: names in `folder` matching `pattern`
+// ("*" and "?" without regard to letter case, "*.*" every name) whose
+// attributes the mask admits (hidden 2, system 4, folders 16; normal files
+// always), sorted by name ignoring letter case. "." and ".." are never listed.
+QStringList ListDirectory(const QString& folder, const QString& pattern, int attributeMask);
+
+struct DirectoryEntry
+{
+    QString name;
+    int attributes; // as GetAttr gives them
+};
+
+// The same listing with each name's attribute value, read with the listing.
+QList<DirectoryEntry> ListDirectoryEntries(const QString& folder, const QString& pattern,
+                                           int attributeMask);
+
+// Subfolder names, in listing order. Throws RuntimeError 70 (permission
+// denied) or 76 (path not found) when the folder cannot be read.
+QStringList SubFolderNames(const QString& folder);
+
+bool WildcardMatch(QStringView pattern, QStringView name);
+
+// Local file-system encoding of a path.
+QByteArray EncodePath(const QString& path);
+
+namespace velloran {
+// The path without separators at its end; the root keeps its one.
+QString withoutTrailingSeparators(QString path);
+} // namespace velloran

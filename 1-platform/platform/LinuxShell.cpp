@@ -1,0 +1,222 @@
+#include "platform/LinuxShell.h"
+
+#include "platform/BatchScript.h"
+#include "platform/FileSystem.h"
+#include "platform/Spawn.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+namespace LaunchCode {
+constexpr qint32 FileNotFound = 2;
+constexpr qint32 PathNotFound = 3;
+constexpr qint32 AccessDenied = 5;
+constexpr qint32 OutOfMemory = 8;
+constexpr qint32 BadFormat = 11;
+constexpr qint32 SharingViolation = 26;
+constexpr qint32 NoAssociation = 31;
+} // namespace LaunchCode
+
+qint32 launchCodeFor(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return LaunchCode::FileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return LaunchCode::PathNotFound;
+    case ENOEXEC:
+    case ELIBBAD:
+        return LaunchCode::BadFormat;
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+        return LaunchCode::OutOfMemory;
+    case ETXTBSY:
+        return LaunchCode::SharingViolation; // being written right now
+    default:
+        return LaunchCode::AccessDenied;
+    }
+}
+
+int openPidfd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    Q_UNUSED(pid);
+    return -1;
+#endif
+}
+
+class LinuxProcess final : public ProcessHandle
+{
+public:
+    explicit LinuxProcess(pid_t pid) : m_pid(pid), m_pidfd(openPidfd(pid)) {}
+    ~LinuxProcess() override
+    {
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
+    }
+
+    std::optional<qint32> exitStatus() override
+    {
+        if (m_exitCode)
+            return m_exitCode;
+        int status = 0;
+        pid_t reaped = 0;
+        do {
+            reaped = ::waitpid(m_pid, &status, WNOHANG);
+        } while (reaped < 0 && errno == EINTR);
+        if (reaped == 0)
+            return kStillActive;
+        if (reaped < 0)
+            return std::nullopt;
+        // Reaping forgets the status, so keep it. Linux exit codes stop at
+        // 255 and cannot be mistaken for kStillActive.
+        m_exitCode = ExitCodeFromWaitStatus(status);
+        return m_exitCode;
+    }
+
+    void waitForExit(int timeoutMs) override
+    {
+        using namespace std::chrono;
+        const auto deadline = steady_clock::now() + milliseconds(qMax(0, timeoutMs));
+        const auto remaining = [&deadline] {
+            return qMax<qint64>(
+                0, duration_cast<milliseconds>(deadline - steady_clock::now()).count());
+        };
+        if (m_pidfd >= 0) {
+            // The pidfd turns readable the moment the process ends.
+            pollfd ended{m_pidfd, POLLIN, 0};
+            while (::poll(&ended, 1, int(remaining())) < 0 && errno == EINTR) {
+            }
+            return;
+        }
+        while (!m_exitCode && exitStatus() == kStillActive && remaining() > 0)
+            std::this_thread::sleep_for(milliseconds(qMin<qint64>(5, remaining())));
+    }
+
+private:
+    pid_t m_pid;
+    int m_pidfd;
+    std::optional<qint32> m_exitCode;
+};
+
+ShellLaunch started(pid_t pid)
+{
+    ShellLaunch launch;
+    launch.code = LinuxShell::kLaunched;
+    launch.process = std::make_unique<LinuxProcess>(pid);
+    return launch;
+}
+
+ShellLaunch withoutProcess(qint32 code)
+{
+    ShellLaunch launch;
+    launch.code = code;
+    return launch;
+}
+
+bool isFolder(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(EncodePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool looksLikeWebAddress(const QString& text)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return scheme.match(text).hasMatch();
+}
+} // namespace
+
+LinuxShell::LinuxShell(QString interpreter, DesktopOpener openWithDesktop)
+    : m_interpreter(std::move(interpreter)), m_openWithDesktop(std::move(openWithDesktop))
+{
+}
+
+ShellLaunch LinuxShell::handToDesktop(const QString& target) const
+{
+    if (!m_openWithDesktop || !m_openWithDesktop(target))
+        return withoutProcess(LaunchCode::NoAssociation);
+    return withoutProcess(kLaunched); // whatever the desktop started is not ours to wait for
+}
+
+ShellLaunch LinuxShell::execute(quintptr ownerWindow, const QString& verb, const QString& file,
+                                const QString& parameters, const QString& folder,
+                                qint32 showCommand)
+{
+    Q_UNUSED(ownerWindow);
+    // Only "open" is known here; other verbs have no handler on any file type.
+    if (!verb.isEmpty() && verb.compare(u"open", Qt::CaseInsensitive) != 0)
+        return withoutProcess(LaunchCode::NoAssociation);
+
+    QString target = file;
+    if (target.size() >= 2 && target.startsWith(u'"') && target.endsWith(u'"'))
+        target = target.mid(1, target.size() - 2);
+    if (target.isEmpty())
+        return withoutProcess(LaunchCode::FileNotFound);
+
+    QString workingFolder;
+    if (!folder.isEmpty()) {
+        if (!isFolder(folder))
+            return withoutProcess(LaunchCode::PathNotFound);
+        workingFolder = QFileInfo(folder).absoluteFilePath();
+    }
+    // Relative names are taken from the working folder, as the shell does.
+    const QString path =
+        QFileInfo(QDir(workingFolder.isEmpty() ? QDir::currentPath() : workingFolder), target)
+            .absoluteFilePath();
+    const QByteArray nativePath = EncodePath(path);
+
+    struct stat info = {};
+    if (::stat(nativePath.constData(), &info) != 0) {
+        const int error = errno;
+        if (looksLikeWebAddress(target))
+            return handToDesktop(target);
+        if (error == ENOENT)
+            return withoutProcess(isFolder(QFileInfo(path).absolutePath())
+                                      ? LaunchCode::FileNotFound
+                                      : LaunchCode::PathNotFound);
+        return withoutProcess(launchCodeFor(error));
+    }
+    if (S_ISDIR(info.st_mode))
+        return handToDesktop(path);
+
+    velloran::SpawnOptions options;
+    options.workingFolder = EncodePath(workingFolder);
+    options.detached = true;
+    options.hidden = showCommand == 0;
+    pid_t pid = 0;
+    if (IsBatchFileName(nativePath)) {
+        if (::access(nativePath.constData(), R_OK) != 0)
+            return withoutProcess(launchCodeFor(errno));
+        const QByteArray interpreter = EncodePath(m_interpreter);
+        const int error =
+            velloran::spawnProcess(interpreter, {interpreter, nativePath}, options, pid);
+        // Without the interpreter nothing can run a batch file.
+        if (error == ENOENT)
+            return withoutProcess(LaunchCode::NoAssociation);
+        return error ? withoutProcess(launchCodeFor(error)) : started(pid);
+    }
+    if (S_ISREG(info.st_mode) && ::access(nativePath.constData(), X_OK) == 0) {
+        const int error = velloran::spawnProcess(
+            nativePath, QList<QByteArray>{nativePath} + SplitBatchWords(EncodePath(parameters)),
+            options, pid);
+        return error ? withoutProcess(launchCodeFor(error)) : started(pid);
+    }
+    return handToDesktop(path);
+}

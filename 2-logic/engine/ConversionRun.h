@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class Environment;
+class ErrorTrap;
+class Shell;
+class UserInterface;
+class WindowHost;
+
+namespace RunMessage {
+inline constexpr auto Done = "Done.";
+inline constexpr auto NoFiles = "No files added.";
+inline constexpr auto NoFolder = "Folder does not exist. Please select another folder.";
+inline constexpr auto AnotherRun =
+    "Another conversion is running. Please wait until it has finished.";
+} // namespace RunMessage
+
+// The designed pause before each item, in milliseconds; tests set 0.
+inline constexpr int kConversionPauseMs = 3000;
+
+// Why one item produced no MP3 at its destination.
+enum class ItemFailure
+{
+    Unreadable,
+    NotConverted,
+    NotStarted,
+    DestinationReadOnly,
+    DestinationFolderMissing,
+    DestinationWriteFailed,
+    NoOutputFolder,
+    WouldReplaceSource,
+};
+
+QString describe(ItemFailure failure);
+
+namespace velloran {
+// What one click of "Start Converting" has to tell at its end: the items that
+// produced no MP3, and the results saved under a new name.
+class RunReport final
+{
+public:
+    void addFailure(const QString& source, ItemFailure reason);
+    // A result saved at `destination`; `savedAs` differs when it was renamed.
+    void addSaved(const QString& source, const QString& destination, const QString& savedAs);
+    // The destination itself when no result of this run has that name yet,
+    // else the first free "name (k).mp3".
+    QString uniqueDestination(const QString& destination) const;
+    // "Done.", then what went wrong, if anything.
+    QString closingMessage(int itemCount) const;
+
+private:
+    struct Failure
+    {
+        QString source;
+        ItemFailure reason;
+    };
+    struct Renamed
+    {
+        QString source;
+        QString savedAs;
+    };
+    QList<Failure> m_failures;
+    QList<Renamed> m_renamed;
+    QSet<QString> m_saved;
+};
+} // namespace velloran
+
+// The "Start Converting" command: converts every row of the list through the
+// tool kit in the work folder, one item after the other.
+class ConversionRun final
+{
+public:
+    ConversionRun(WindowHost& host, UserInterface& ui, Shell& shell, Environment& environment);
+
+    void setPauseMilliseconds(int ms) { m_pauseMs = ms; }
+
+    void PushButton2_Click();
+
+private:
+    // One row on its way through the stages.
+    struct Item
+    {
+        int row = 0;
+        QString source;
+        std::optional<ItemFailure> failure;
+        std::optional<double> sourceSeconds;
+        std::optional<QString> destination;
+    };
+
+    void runItems(ErrorTrap& trap);
+    void convertItem(ErrorTrap& trap, const QString& T, int row, velloran::RunReport& report);
+    // The stages of one item, in their order.
+    void showItem(ErrorTrap& trap, Item& item);
+    void stageItem(ErrorTrap& trap, const QString& T, Item& item);
+    void runScript(ErrorTrap& trap, const QString& T, Item& item);
+    void findDestination(ErrorTrap& trap, Item& item);
+    void saveResult(ErrorTrap& trap, const QString& T, Item& item, velloran::RunReport& report);
+
+    WindowHost& m_host;
+    UserInterface& m_ui;
+    Shell& m_shell;
+    Environment& m_environment;
+    int m_pauseMs = kConversionPauseMs;
+};

@@ -1,0 +1,197 @@
+#include "fsutil/FileOps.h"
+
+#include "fsutil/PathFunctions.h"
+#include "platform/EventPass.h"
+#include "platform/FileSystem.h"
+#include "platform/RuntimeError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+bool statPath(const QString& path, struct stat& info)
+{
+    return !path.isEmpty() && ::stat(EncodePath(path).constData(), &info) == 0;
+}
+
+// Closes a descriptor on every way out.
+struct Fd
+{
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int release()
+    {
+        const int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool copyContent(int from, int to)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!writeAll(to, buffer, n))
+            return false;
+    }
+}
+
+int writeErrorNumber(int error)
+{
+    return velloran::errorNumberForErrno(error, velloran::FileCall::Write);
+}
+} // namespace
+
+bool FileExists(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return statPath(path, info);
+}
+
+bool FolderExists(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return statPath(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool PathExists(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return statPath(path, info) && !S_ISDIR(info.st_mode);
+}
+
+void KillFile(const QString& path, EventPass* events)
+{
+    if (events)
+        events->run();
+    // A read-only file resists the plain delete, as on Windows; the forced
+    // second attempt removes it.
+    if (!IsReadOnly(path) && ::unlink(EncodePath(path).constData()) == 0)
+        return;
+    try {
+        FsoDeleteFile(path);
+    } catch (const RuntimeError&) {
+    }
+}
+
+void FsoDeleteFile(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (statPath(path, info) && S_ISDIR(info.st_mode))
+        throw RuntimeError(ErrorNumber::FileNotFound);
+    if (::unlink(EncodePath(path).constData()) != 0)
+        throw RuntimeError(velloran::errorNumberForErrno(errno, velloran::FileCall::Access, true));
+}
+
+void CopyFileChecked(const QString& source, const QString& destination)
+{
+    CopyFileWithOutcome(source, destination);
+}
+
+CopyOutcome CopyFileWithOutcome(const QString& source, const QString& destination)
+{
+    if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
+        return CopyOutcome::BlankArgument;
+    const QString s = RemoveDoubleBackslashes(source);
+    const QString d = RemoveDoubleBackslashes(destination);
+    if (!PathExists(s))
+        return CopyOutcome::SourceMissing;
+    if (!FolderExists(GetFolderPart(d)))
+        return CopyOutcome::TargetFolderMissing;
+    return FsoCopyFile(s, d);
+}
+
+CopyOutcome FsoCopyFile(const QString& source, const QString& destination)
+{
+    struct stat target
+    {
+    };
+    const bool replacing = statPath(destination, target);
+    if (replacing && S_ISDIR(target.st_mode))
+        return CopyOutcome::WriteFailed;
+    if (replacing && !(target.st_mode & S_IWUSR))
+        return CopyOutcome::TargetReadOnly;
+
+    Fd in{::open(EncodePath(source).constData(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        return CopyOutcome::SourceMissing;
+
+    // Write beside the destination, then rename over it: a failed copy leaves
+    // the earlier file whole and no partial file behind.
+    const QString folder = GetFolderPart(destination);
+    QByteArray tempName =
+        EncodePath(folder + u'.' + GetFileName(destination) + QStringLiteral(".part-XXXXXX"));
+    Fd out{::mkostemp(tempName.data(), O_CLOEXEC)};
+    if (out.fd < 0)
+        return CopyOutcome::WriteFailed;
+    mode_t mode = 0666;
+    if (replacing) {
+        mode = target.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    const bool written = copyContent(in.fd, out.fd) && ::fchmod(out.fd, mode) == 0;
+    const bool closed = ::close(out.release()) == 0;
+    if (!written || !closed ||
+        ::rename(tempName.constData(), EncodePath(destination).constData()) != 0) {
+        ::unlink(tempName.constData());
+        return CopyOutcome::WriteFailed;
+    }
+    return CopyOutcome::Copied;
+}
+
+void WriteBytesToFile(const QByteArray& bytes, const QString& path)
+{
+    if (path.isEmpty())
+        throw RuntimeError(ErrorNumber::BadFileNameOrNumber);
+    if (IsReadOnly(path))
+        throw RuntimeError(ErrorNumber::PathFileAccessError);
+    Fd file{::open(EncodePath(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
+    if (file.fd < 0)
+        throw RuntimeError(writeErrorNumber(errno));
+    if (!writeAll(file.fd, bytes.constData(), bytes.size()))
+        throw RuntimeError(writeErrorNumber(errno));
+    if (::close(file.release()) != 0)
+        throw RuntimeError(writeErrorNumber(errno));
+}

@@ -1,0 +1,242 @@
+#include "list/AddFolder.h"
+
+#include "contracts/ErrorTrap.h"
+#include "contracts/UserInterface.h"
+#include "contracts/WindowHost.h"
+#include "fsutil/FileOps.h"
+#include "fsutil/PathFunctions.h"
+#include "list/BrowseForFolder.h"
+#include "list/FileListModel.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/RuntimeError.h"
+#include "settings/SettingsStore.h"
+
+#include <optional>
+#include <QHash>
+
+namespace {
+const QString kRoot(kSep);
+// Also ends the descent through a folder link that points back up its tree.
+constexpr qsizetype kMaxPath = 260;
+// Hidden and archive and nothing else: a dot-file the owner may write.
+constexpr int kSkippedFileAttributes = Attr::Hidden | Attr::Archive;
+
+const QString kExtensionPrompt =
+    QStringLiteral("Enter file extension to load:") + QStringLiteral("\r\r") +
+    QStringLiteral("(* for all files, txt for all txt files, doc for all doc files, etc.)");
+
+// Labelled statements without a trap: an error goes on to whoever catches it.
+struct Untrapped
+{
+    bool step(int, const std::function<void()>& statement)
+    {
+        statement();
+        return true;
+    }
+    bool test(int, const std::function<bool()>& condition) { return condition(); }
+};
+
+// Hidden system folders (and such links) are left out, except a root.
+bool isScannableFolder(const QString& folder, int attributes)
+{
+    constexpr int hiddenSystemFolder = Attr::Directory | Attr::Hidden | Attr::System;
+    return folder == kRoot || (attributes != hiddenSystemFolder &&
+                               attributes != (hiddenSystemFolder | Attr::ReparsePoint));
+}
+
+// What one scan has read of its folders: the attribute value, or -1 for no
+// folder. Every level of the scan tests the folders below it again; within one
+// scan the answers are the same, so each folder is read once.
+using FolderFacts = QHash<QString, int>;
+
+// Labels 108 to 116 for one entry: whether its subfolders are to be read.
+template <typename Statements>
+bool screenFolder(Statements& statements, EventPass& events, const QString& folder,
+                  FolderFacts& facts)
+{
+    if (!statements.test(108, [&] { return FolderExists(folder); })) {
+        facts.insert(folder, -1);
+        return false;
+    }
+    if (!statements.test(110, [&] { return folder.size() < kMaxPath; }))
+        return false;
+    std::optional<int> attributes;
+    statements.step(112, [&] {
+        attributes = GetAttr(folder);
+        facts.insert(folder, *attributes);
+    });
+    statements.step(114, [&] { events.runThrottled(); });
+    return statements.test(116, [&] {
+        if (!attributes)
+            throw RuntimeError(ErrorNumber::ObjectVariableNotSet);
+        return isScannableFolder(folder, *attributes);
+    });
+}
+
+// Appends the folder's subfolders that pass the name screens; throws when the
+// folder cannot be read, keeping what was appended so far.
+void appendSubFolders(Environment& environment, const QString& folder, QStringList& subFolders)
+{
+    if (const int fault = environment.listingFault(folder))
+        throw RuntimeError(fault);
+    const QStringList names = SubFolderNames(folder);
+    for (const QString& name : names) {
+        environment.eventPass().runThrottled();
+        if (name.size() < kMaxPath && !HasUnsafeCharacters(name) && !name.contains(u'?') &&
+            name != u"." && name != u"..")
+            subFolders << folder + name + kSep;
+    }
+}
+
+// The files of a folder that match the pattern. The listing's own status read
+// of each name is its existence test (it exists, is no folder, and its status
+// can be read) and gives its attributes; only a link needs a second look, at
+// its target.
+QList<DirectoryEntry> listFiles(const QString& folder, const QString& pattern)
+{
+    QString d = folder;
+    if (!d.endsWith(kSep))
+        d += kSep;
+    QList<DirectoryEntry> files = ListDirectoryEntries(d, pattern, Attr::Hidden | Attr::System);
+    files.removeIf([&d](const DirectoryEntry& file) {
+        return (file.attributes & Attr::ReparsePoint) && !PathExists(d + file.name);
+    });
+    return files;
+}
+
+// The labels are the add-folder command's; the drop handler runs the same
+// statements untrapped.
+template <typename Statements>
+void appendFilesOfFolders(Statements& statements, EventPass& events, const QStringList& folders,
+                          const QString& pattern, FileListModel& list)
+{
+    for (const QString& entry : folders) {
+        QString folder = entry;
+        statements.step(122, [&] { folder.chop(1); });
+        QList<DirectoryEntry> files;
+        statements.step(124, [&] { files = listFiles(folder, pattern); });
+        QStringList rows;
+        for (const DirectoryEntry& file : std::as_const(files)) {
+            if (file.name.startsWith(u'~') || file.attributes == kSkippedFileAttributes)
+                continue;
+            rows << RemoveDoubleBackslashes(folder + kSep + file.name);
+        }
+        // One batch per folder keeps large trees fast to append.
+        statements.step(134, [&] { list.appendRows(rows); });
+        events.runThrottled();
+    }
+}
+} // namespace
+
+bool HasUnsafeCharacters(const QString& name)
+{
+    for (const QChar c : name) {
+        const char16_t code = c.unicode();
+        if (code < 32 || (code >= 127 && code <= 159) || code == u'?' ||
+            code == QChar::ReplacementCharacter)
+            return true;
+    }
+    return false;
+}
+
+QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
+{
+    const QList<DirectoryEntry> files = listFiles(folder, pattern);
+    QStringList names;
+    names.reserve(files.size());
+    for (const DirectoryEntry& file : files)
+        names << file.name;
+    return names;
+}
+
+namespace {
+void collectSubFolders(UserInterface& ui, Environment& environment, QStringList& folders,
+                       bool recurse, FolderFacts& facts)
+{
+    ErrorTrap trap(ui, TrapModule::AddFolder, "GetSubDirectories2016");
+    EventPass& events = environment.eventPass();
+    Untrapped untrapped;
+    QStringList subFolders;
+    // Once an entry's subfolders are being read, errors no longer show the box:
+    // a folder that cannot be read is dropped from the list and the scan goes on.
+    bool readingHandlerArmed = false;
+    const QStringList entries = folders;
+    for (const QString& folder : entries) {
+        try {
+            const bool scannable = readingHandlerArmed
+                                       ? screenFolder(untrapped, events, folder, facts)
+                                       : screenFolder(trap, events, folder, facts);
+            if (!scannable)
+                continue;
+            readingHandlerArmed = true;
+            appendSubFolders(environment, folder, subFolders);
+        } catch (...) {
+            const int number = toRuntimeError(std::current_exception()).number();
+            if (number == ErrorNumber::PermissionDenied || number == ErrorNumber::PathNotFound)
+                folders.removeOne(folder);
+        }
+    }
+
+    if (recurse && !subFolders.isEmpty())
+        trap.step(150, [&] { collectSubFolders(ui, environment, subFolders, true, facts); });
+
+    for (const QString& folder : std::as_const(subFolders)) {
+        const auto known = facts.constFind(folder);
+        const bool isKnown = known != facts.cend();
+        if (!trap.test(154, [&] { return isKnown ? *known >= 0 : FolderExists(folder); }))
+            continue;
+        trap.step(156, [&] { events.runThrottled(); });
+        if (trap.test(
+                158, [&] { return isScannableFolder(folder, isKnown ? *known : GetAttr(folder)); }))
+            trap.step(160, [&] { folders << folder; });
+    }
+}
+} // namespace
+
+void GetSubDirectories2016(UserInterface& ui, Environment& environment, QStringList& folders,
+                           bool recurse)
+{
+    FolderFacts facts;
+    collectSubFolders(ui, environment, folders, recurse, facts);
+}
+
+void AppendFilesOfFolders(Environment& environment, const QStringList& folders,
+                          const QString& pattern, FileListModel& list)
+{
+    Untrapped untrapped;
+    appendFilesOfFolders(untrapped, environment.eventPass(), folders, pattern, list);
+}
+
+void AddFolder(UserInterface& ui, SettingsStore& settings, Environment& environment,
+               WindowHost& host)
+{
+    ErrorTrap trap(ui, TrapModule::Form1, "PushButton3_Click");
+    QObject* owner = host.ownerWindow();
+    QString extension;
+    trap.step(100, [&] {
+        extension = ui.inputBox(owner, kExtensionPrompt, QString(),
+                                settings.read(QStringLiteral("Extension"), QStringLiteral("ogg")));
+    });
+    if (trap.test(102, [&] { return extension.isEmpty(); }))
+        return;
+    trap.step(104, [&] { settings.write(QStringLiteral("Extension"), extension); });
+
+    QString folder;
+    trap.step(106, [&] {
+        folder = BrowseForFolder(ui, owner, QLatin1String(kBrowsePrompt),
+                                 settings.read(QStringLiteral("LastFolder"), QString()));
+    });
+    if (trap.test(108, [&] { return folder.isEmpty(); }))
+        return;
+    trap.step(334, [&] { settings.write(QStringLiteral("LastFolder"), folder); });
+
+    trap.step(114, [&] { host.SetMousePointer(PointerShape::Hourglass); });
+    QStringList folders;
+    // A root keeps its single separator.
+    trap.step(116, [&] { folders << RemoveDoubleBackslashes(folder + kSep); });
+    trap.step(118, [&] { GetSubDirectories2016(ui, environment, folders, true); });
+    appendFilesOfFolders(trap, environment.eventPass(), folders, QStringLiteral("*.") + extension,
+                         host.rows());
+    trap.step(138, [&] { host.SetMousePointer(PointerShape::Default); });
+}

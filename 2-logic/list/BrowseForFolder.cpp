@@ -1,0 +1,9 @@
+#include "list/BrowseForFolder.h"
+
+#include "contracts/UserInterface.h"
+
+QString BrowseForFolder(UserInterface& ui, QObject* owner, const QString& prompt,
+                        const QString& startFolder)
+{
+    return ui.browseForFolder(owner, prompt, startFolder);
+}

@@ -1,0 +1,56 @@
+#include "list/DropHandler.h"
+
+#include "contracts/WindowHost.h"
+#include "fsutil/PathFunctions.h"
+#include "list/AddFolder.h"
+#include "list/FileListModel.h"
+#include "platform/FileSystem.h"
+
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+// A folder when a listing that admits folders finds the name and the name's
+// attributes carry the directory bit.
+bool isFolder(const QString& name)
+{
+    const QString trimmed = velloran::withoutTrailingSeparators(name);
+    const QString leaf = GetFileName(trimmed);
+    // The root has no name of its own: its listing answers instead.
+    const bool listed =
+        leaf.isEmpty() ? !ListDirectory(trimmed, QStringLiteral("*"), Attr::Directory).isEmpty()
+                       : !ListDirectory(GetFolderPart(trimmed), leaf, Attr::Directory).isEmpty();
+    return listed && (GetAttr(name) & Attr::Directory);
+}
+} // namespace
+
+QStringList DroppedFilePaths(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    QStringList paths;
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            return {};
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty())
+            paths << path;
+    }
+    return paths;
+}
+
+void DropFiles(UserInterface& ui, Environment& environment, WindowHost& host,
+               const QStringList& paths)
+{
+    FileListModel& list = host.rows();
+    for (const QString& name : paths) {
+        if (!isFolder(name)) {
+            list.append(name);
+            continue;
+        }
+        QStringList folders{RemoveDoubleBackslashes(name + kSep)};
+        GetSubDirectories2016(ui, environment, folders, true);
+        AppendFilesOfFolders(environment, folders, QStringLiteral("*.*"), list);
+    }
+}

@@ -1,0 +1,69 @@
+#include "list/SampleFiles.h"
+
+#include "contracts/ErrorTrap.h"
+#include "contracts/UserInterface.h"
+#include "contracts/WindowHost.h"
+#include "fsutil/FileOps.h"
+#include "fsutil/PathFunctions.h"
+#include "list/AddFolder.h"
+#include "list/FileListModel.h"
+#include "list/Scramble.h"
+#include "platform/Environment.h"
+#include "settings/SettingsStore.h"
+
+#include <QSet>
+
+namespace {
+const QString kKey = QStringLiteral("lanterns");
+const QString kSnapshot = QStringLiteral("Snapshot");
+const QChar kListSeparator = u'|';
+
+QString sampleFolder(const Environment& environment)
+{
+    return environment.programFolder() + kSep + QStringLiteral("Samples") + kSep;
+}
+} // namespace
+
+void RecordSampleList(Environment& environment, SettingsStore& settings)
+{
+    const QString folder = sampleFolder(environment);
+    const QStringList names = ListFilesInFolder(folder, QStringLiteral("*.*"));
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString& name : names)
+        paths << folder + name;
+    settings.write(kSnapshot,
+                   ScrambleText(paths.join(kListSeparator), kKey, &environment.eventPass()));
+}
+
+void LoadSampleFiles(UserInterface& ui, SettingsStore& settings, Environment& environment,
+                     FileListModel& list)
+{
+    const QString text = UnscrambleText(settings.read(kSnapshot, QStringLiteral("False")), kKey,
+                                        &environment.eventPass());
+    const QStringList pieces =
+        text.isEmpty() ? QStringList() : text.split(kListSeparator, Qt::KeepEmptyParts);
+    // One walk through the rows, instead of one per sample.
+    QSet<QString> listed = list.rowsAmong(pieces);
+    QStringList rows;
+    for (const QString& piece : pieces) {
+        if (FileExists(piece) && !listed.contains(piece)) {
+            listed.insert(piece);
+            rows << piece;
+        }
+    }
+    list.appendRows(rows);
+
+    if (ui.messageBox(QStringLiteral("Would you like this software to open the folder where "
+                                     "these sample files are stored (so that you can view them "
+                                     "before working with them)?"),
+                      MessageButtons::YesNo, MessageIcon::None, QString()))
+        ui.openWithDesktop(sampleFolder(environment));
+}
+
+void LoadSampleFilesCommand(UserInterface& ui, SettingsStore& settings, Environment& environment,
+                            WindowHost& host)
+{
+    ErrorTrap trap(ui, TrapModule::Form1, "PushButton8_Click");
+    trap.step(100, [&] { LoadSampleFiles(ui, settings, environment, host.rows()); });
+}

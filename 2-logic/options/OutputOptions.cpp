@@ -1,0 +1,69 @@
+#include "options/OutputOptions.h"
+
+#include "contracts/ErrorTrap.h"
+#include "contracts/WindowHost.h"
+#include "fsutil/PathFunctions.h"
+#include "list/BrowseForFolder.h"
+#include "platform/Environment.h"
+#include "settings/SettingsStore.h"
+
+namespace {
+namespace Key {
+const auto Option1 = QStringLiteral("Option1");
+const auto Option2 = QStringLiteral("Option2");
+const auto Text1 = QStringLiteral("Text1");
+const auto LastFolderDot = QStringLiteral("LastFolderDot");
+} // namespace Key
+} // namespace
+
+namespace velloran {
+void restoreOutputOptions(ErrorTrap& trap, SettingsStore& settings, Environment& environment,
+                          WindowHost& host)
+{
+    trap.step(132, [&] { host.setText1(settings.read(Key::Text1, environment.desktopFolder())); });
+    trap.step(134, [&] {
+        host.setOptionSelected(1, ReadBoolean(settings.read(Key::Option1, QStringLiteral("1"))));
+    });
+    trap.step(136, [&] {
+        host.setOptionSelected(2, ReadBoolean(settings.read(Key::Option2, QStringLiteral("0"))));
+    });
+    if (trap.test(138, [&] { return host.option1Selected(); }))
+        trap.step(140, [&] { host.setFolderFrameEnabled(true); });
+    else
+        trap.step(142, [&] { host.setFolderFrameEnabled(false); });
+}
+
+void storeOutputOptions(UserInterface& ui, SettingsStore& settings, WindowHost& host,
+                        const char* procedure)
+{
+    runReported(ui, TrapModule::Form1, procedure, [&] {
+        settings.write(Key::Option1, BooleanText(host.option1Selected()));
+        settings.write(Key::Option2, BooleanText(host.option2Selected()));
+    });
+    host.setFolderFrameEnabled(host.option1Selected());
+}
+
+void storeOutputFolder(UserInterface& ui, SettingsStore& settings, WindowHost& host)
+{
+    runReported(ui, TrapModule::Form1, "Text1_Change",
+                [&] { settings.write(Key::Text1, host.text1()); });
+}
+
+void browseOutputFolder(UserInterface& ui, SettingsStore& settings, WindowHost& host)
+{
+    ErrorTrap trap(ui, TrapModule::Form1, "PushButton4_Click");
+    QString startFolder;
+    QString folder;
+    trap.step(100, [&] { startFolder = settings.read(Key::LastFolderDot); });
+    trap.step(100, [&] {
+        folder = BrowseForFolder(ui, host.ownerWindow(), QLatin1String(kBrowsePrompt), startFolder);
+    });
+    if (trap.test(102, [&] { return folder.isEmpty(); }))
+        return;
+    trap.step(104, [&] { settings.write(Key::LastFolderDot, folder); });
+    if (trap.test(104, [&] { return !folder.endsWith(kSep); }))
+        trap.step(106, [&] { host.setText1(folder + kSep); });
+    else
+        trap.step(108, [&] { host.setText1(folder); });
+}
+} // namespace velloran

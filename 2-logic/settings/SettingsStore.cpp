@@ -1,0 +1,81 @@
+#include "settings/SettingsStore.h"
+
+#include "platform/RuntimeError.h"
+
+#include <cmath>
+#include <QSettings>
+#include <QStringList>
+
+namespace {
+
+// Raised for a store that cannot be read or written: the settings file or its
+// folder is missing rights, or is not what it should be (a folder, a file).
+[[noreturn]] void throwStoreError()
+{
+    throw RuntimeError(ErrorNumber::PathFileAccessError);
+}
+
+// A fresh QSettings per call: constructing one reads the file as it is now,
+// which is what keeps several running copies in step.
+QSettings openStore(const QString& file)
+{
+    if (!file.isEmpty())
+        return QSettings(file, QSettings::IniFormat);
+    return QSettings(QSettings::IniFormat, QSettings::UserScope,
+                     QLatin1String(SettingsStore::kApplication),
+                     QLatin1String(SettingsStore::kSection));
+}
+
+} // namespace
+
+QString SettingsStore::read(const QString& key, const QString& defaultText) const
+{
+    QSettings store = openStore(m_file);
+    store.setFallbacksEnabled(false);
+    if (store.status() != QSettings::NoError)
+        throwStoreError();
+    const QVariant value = store.value(key);
+    if (!value.isValid())
+        return defaultText;
+    // A hand-edited line with unquoted commas reads back as a list.
+    if (value.metaType().id() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    return value.toString();
+}
+
+void SettingsStore::write(const QString& key, const QString& text)
+{
+    QSettings store = openStore(m_file);
+    store.setFallbacksEnabled(false);
+    // Rewriting the text already there would change nothing but cost a locked
+    // rewrite of the file and a flush to disk: the window stores its folder
+    // box at every start, and on a slow disk that flush is felt.
+    if (store.status() == QSettings::NoError) {
+        const QVariant stored = store.value(key);
+        if (stored.metaType().id() == QMetaType::QString && stored.toString() == text)
+            return;
+    }
+    store.setValue(key, text);
+    store.sync();
+    if (store.status() != QSettings::NoError)
+        throwStoreError();
+}
+
+bool ReadBoolean(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool isNumber = false;
+    const double number = trimmed.toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(number))
+        throw RuntimeError(ErrorNumber::TypeMismatch);
+    return number != 0.0;
+}
+
+QString BooleanText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}

@@ -1,0 +1,15 @@
+#include "app/Program.h"
+
+#include "platform/Environment.h"
+
+#include <cstdlib>
+
+Program::Program(Environment& environment)
+    : m_ui(m_applicationTitle),
+      m_shell(environment.interpreterPath(),
+              [this](const QString& target) { return m_ui.openWithDesktop(target); }),
+      m_window({m_ui, m_settings, environment, m_applicationTitle, m_shell, kConversionPauseMs,
+                [] { std::_Exit(0); }})
+{
+    m_window.Form_Load();
+}
