@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QtTest>
 
+using namespace velloran;
+
 BenchWindow::BenchWindow(Shell& shell)
 {
     environment.folder = QCoreApplication::applicationDirPath();

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace velloran {
+
 class Shell;
 
 // The real main window, started as the program starts it, over a scripted
@@ -36,3 +38,5 @@ public:
 private:
     std::unique_ptr<Form1> m_form;
 };
+
+} // namespace velloran

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace velloran;
+
 namespace {
 constexpr int kLongItems = 20;
 constexpr double kLongSeconds = 60.0;

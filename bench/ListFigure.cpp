@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace velloran;
+
 namespace {
 constexpr int kRows = 100000;
 constexpr int kRepeats = 5;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <unistd.h>
 
+using namespace velloran;
+
 namespace {
 class WatchedProcess final : public ProcessHandle
 {

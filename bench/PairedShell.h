@@ -4,6 +4,8 @@
 
 #include <QList>
 
+namespace velloran {
+
 // The real shell, watched: it times each script from its launch to the moment
 // the program sees it has ended, and converts each staged file once more with
 // the tools run directly: the baseline the program's time is compared with,
@@ -45,3 +47,5 @@ private:
     QList<Script> m_scripts;
     bool m_directFailed = false;
 };
+
+} // namespace velloran

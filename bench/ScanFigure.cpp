@@ -11,6 +11,8 @@
 #include <QtTest>
 #include <unistd.h>
 
+using namespace velloran;
+
 namespace {
 constexpr int kArtists = 40;
 constexpr int kAlbumsPerArtist = 49; // 40 + 40 x 49 = 2,000 folders

@@ -4,6 +4,8 @@
 #include "FirstIdle.h"
 #include "platform/Environment.h"
 
+using namespace velloran;
+
 namespace {
 // The system's environment, but the start's random draw never opens the
 // home page: a browser started by a benchmark would measure the browser.

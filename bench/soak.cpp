@@ -22,6 +22,8 @@
 #include <QtTest>
 #include <QUrl>
 
+using namespace velloran;
+
 namespace {
 constexpr int kFiles = 300;
 constexpr double kSeconds = 0.5;

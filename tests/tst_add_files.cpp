@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+using namespace velloran;
+
 namespace {
 const QString kTooMany = QStringLiteral(
     "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
@@ -87,7 +89,7 @@ void TestAddFiles::answers()
     ui.openAnswers << answer;
     FakeWindowHost host;
     host.list.append("/earlier.ogg");
-    AddFiles(ui, host);
+    addFiles(ui, host);
 
     QCOMPARE(host.list.rows(), QStringList{"/earlier.ogg"} + expected);
     QCOMPARE(ui.boxTexts(), boxes);
@@ -102,8 +104,8 @@ void TestAddFiles::theRequest()
 {
     ScriptedUserInterface ui;
     FakeWindowHost host;
-    AddFiles(ui, host); // cancelled
-    AddFiles(ui, host);
+    addFiles(ui, host); // cancelled
+    addFiles(ui, host);
     QCOMPARE(ui.openRequests.size(), 2);
     for (const OpenFileRequest& request : std::as_const(ui.openRequests)) {
         QCOMPARE(request.fileName, QString());
@@ -122,8 +124,8 @@ void TestAddFiles::sameFileTwiceGivesTwoRows()
     ui.openAnswers << "/m/a.ogg"
                    << "/m/a.ogg";
     FakeWindowHost host;
-    AddFiles(ui, host);
-    AddFiles(ui, host);
+    addFiles(ui, host);
+    addFiles(ui, host);
     QCOMPARE(host.list.rows(), (QStringList{"/m/a.ogg", "/m/a.ogg"}));
 }
 
@@ -131,7 +133,7 @@ void TestAddFiles::otherDialogErrorsTakeTheCommonTrap()
 {
     FailingOpenDialog ui(ErrorNumber::DeviceIoError);
     FakeWindowHost host;
-    AddFiles(ui, host);
+    addFiles(ui, host);
     QCOMPARE(ui.scripted.boxTexts(),
              QStringList{ErrorTrap::message(
                  QStringLiteral("Device I/O error"),

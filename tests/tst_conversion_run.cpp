@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace velloran;
+
 class TestConversionRun final : public QObject
 {
     Q_OBJECT
@@ -249,17 +251,17 @@ void TestConversionRun::cutShortResultIsNotComplete()
     f->host.list << source;
     f->run();
     const QString mp3 = f->tree.path("out/a.mp3");
-    const auto sourceSeconds = OggVorbisDuration(source);
-    const auto resultSeconds = Mp3Duration(mp3);
+    const auto sourceSeconds = oggVorbisDuration(source);
+    const auto resultSeconds = mp3Duration(mp3);
     QVERIFY(sourceSeconds && qAbs(*sourceSeconds - 2.0) < 0.01);
     QVERIFY(resultSeconds && qAbs(*resultSeconds - 2.0) < 0.1);
-    QVERIFY(ResultIsComplete(sourceSeconds, resultSeconds));
+    QVERIFY(resultIsComplete(sourceSeconds, resultSeconds));
 
     QFile file(mp3);
     QVERIFY(file.resize(file.size() / 2));
-    QVERIFY(!ResultIsComplete(sourceSeconds, Mp3Duration(mp3)));
-    QVERIFY(!OggVorbisDuration(f->tree.file("not-ogg.ogg", "OggS but nothing else")));
-    QVERIFY(!Mp3Duration(f->tree.file("not.mp3", QByteArray(3000, 'z'))));
+    QVERIFY(!resultIsComplete(sourceSeconds, mp3Duration(mp3)));
+    QVERIFY(!oggVorbisDuration(f->tree.file("not-ogg.ogg", "OggS but nothing else")));
+    QVERIFY(!mp3Duration(f->tree.file("not.mp3", QByteArray(3000, 'z'))));
 }
 
 QTEST_GUILESS_MAIN(TestConversionRun)

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+using namespace velloran;
+
 // "Start Converting" on the real window with the real tools.
 class TestConversionWindow final : public QObject
 {

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace velloran;
+
 namespace {
 
 // Runs `act` on the next modal dialog as soon as it is up.
@@ -82,7 +84,7 @@ void TestDialogs::packAnswer()
 {
     QFETCH(QStringList, paths);
     QFETCH(QString, packed);
-    QCOMPARE(PackFileDialogAnswer(paths), packed);
+    QCOMPARE(packFileDialogAnswer(paths), packed);
 }
 
 void TestDialogs::splitAnswer_data()
@@ -103,14 +105,14 @@ void TestDialogs::splitAnswer()
 {
     QFETCH(QString, answer);
     QFETCH(QStringList, parts);
-    QCOMPARE(SplitFileDialogAnswer(answer), parts);
+    QCOMPARE(splitFileDialogAnswer(answer), parts);
 }
 
 void TestDialogs::answerMustFitItsBuffer()
 {
-    CheckFileDialogAnswerFits(QString(29999, u'a'), 30000);
+    checkFileDialogAnswerFits(QString(29999, u'a'), 30000);
     try {
-        CheckFileDialogAnswerFits(QString(30000, u'a'), 30000);
+        checkFileDialogAnswerFits(QString(30000, u'a'), 30000);
         QFAIL("a full buffer was accepted");
     } catch (const RuntimeError& error) {
         QCOMPARE(error.number(), ErrorNumber::FileNameBufferTooSmall);
@@ -132,7 +134,7 @@ void TestDialogs::nameFilters()
 {
     QFETCH(QString, windows);
     QFETCH(QStringList, qt);
-    QCOMPARE(FileDialogNameFilters(windows), qt);
+    QCOMPARE(fileDialogNameFilters(windows), qt);
 }
 
 void TestDialogs::messageBox_data()
@@ -294,7 +296,7 @@ void TestDialogs::showOpen()
         expected << tree.path(expectedParts.first());
     else if (!expectedParts.isEmpty())
         expected << tree.root() << expectedParts.mid(1);
-    QCOMPARE(SplitFileDialogAnswer(answer), expected);
+    QCOMPARE(splitFileDialogAnswer(answer), expected);
 }
 
 void TestDialogs::inputBox_data()

@@ -9,6 +9,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+using namespace velloran;
+
 namespace {
 QStringList paths(const TempTree& tree, const QStringList& relatives)
 {
@@ -129,7 +131,7 @@ void TestDrop::otherDataIsRefused()
     QFETCH(QByteArray, content);
     QMimeData data;
     data.setData(format, content);
-    QVERIFY(DroppedFilePaths(&data).isEmpty());
+    QVERIFY(droppedFilePaths(&data).isEmpty());
     QVERIFY(!send<QDragEnterEvent>(data));
     QVERIFY(!send<QDragMoveEvent>(data));
     QVERIFY(!send<QDropEvent>(data));

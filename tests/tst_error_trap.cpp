@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+using namespace velloran;
+
 class TestErrorTrap final : public QObject
 {
     Q_OBJECT
@@ -92,7 +94,7 @@ void TestErrorTrap::applicationTitle()
 {
     QFETCH(QString, productName);
     QFETCH(QString, expected);
-    QCOMPARE(ApplicationTitleFor(productName), expected);
+    QCOMPARE(applicationTitleFor(productName), expected);
 }
 
 QTEST_GUILESS_MAIN(TestErrorTrap)

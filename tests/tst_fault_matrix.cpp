@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace velloran;
+
 namespace {
 // Pid of a running tool of the kit, started from the given work folder.
 pid_t runningTool(const QString& work)

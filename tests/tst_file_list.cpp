@@ -11,6 +11,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+using namespace velloran;
+
 using Rows = QStringList;
 
 class TestFileList final : public QObject

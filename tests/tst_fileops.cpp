@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace velloran;
+
 namespace {
 void makeReadOnly(const QString& path)
 {
@@ -35,8 +37,8 @@ private Q_SLOTS:
     void failedCopyKeepsEarlierFileWhole();
     void writeBytesToFile();
     void writeBytesToFileErrors();
-    void listDirectory();
-    void subFolderNames();
+    void directoryListing();
+    void subFolderListing();
     void wildcard_data();
     void wildcard();
 
@@ -161,7 +163,7 @@ void TestFileOps::copyFileChecked()
     QFETCH(QString, destination);
     QFETCH(QString, copiedTo);
     const QString dst = destination.trimmed().isEmpty() ? destination : tree.path(destination);
-    QTEST(int(CopyFileWithOutcome(tree.path(source), dst)), "outcome");
+    QTEST(int(copyFileWithOutcome(tree.path(source), dst)), "outcome");
     if (!copiedTo.isEmpty())
         QCOMPARE(tree.read(copiedTo), QByteArray("new"));
     // Nothing but the result is left behind.
@@ -175,7 +177,7 @@ void TestFileOps::copyOverReadOnlyLeavesItAlone()
     const QString source = tree.file("ro/src", "new");
     const QString target = tree.file("ro/target", "old");
     makeReadOnly(target);
-    QCOMPARE(CopyFileWithOutcome(source, target), CopyOutcome::TargetReadOnly);
+    QCOMPARE(copyFileWithOutcome(source, target), CopyOutcome::TargetReadOnly);
     QCOMPARE(tree.read("ro/target"), QByteArray("old"));
 }
 
@@ -192,7 +194,7 @@ void TestFileOps::failedCopyKeepsEarlierFileWhole()
     small.rlim_cur = 64 * 1024;
     ::signal(SIGXFSZ, SIG_IGN);
     ::setrlimit(RLIMIT_FSIZE, &small);
-    const CopyOutcome outcome = CopyFileWithOutcome(source, target);
+    const CopyOutcome outcome = copyFileWithOutcome(source, target);
     ::setrlimit(RLIMIT_FSIZE, &old);
     QCOMPARE(outcome, CopyOutcome::WriteFailed);
     QCOMPARE(tree.read("full/target"), QByteArray("earlier result"));
@@ -226,7 +228,7 @@ void TestFileOps::writeBytesToFileErrors()
     QCOMPARE(numberFor(locked), 75);
 }
 
-void TestFileOps::listDirectory()
+void TestFileOps::directoryListing()
 {
     tree.file("list/b.ogg");
     tree.file("list/A.OGG");
@@ -235,23 +237,23 @@ void TestFileOps::listDirectory()
     tree.file("list/.hidden.ogg");
     tree.folder("list/sub.ogg");
     const QString folder = tree.path("list");
-    QCOMPARE(ListDirectory(folder, "*.ogg", 0), QStringList({"A.OGG", "b.ogg"}));
-    QCOMPARE(ListDirectory(folder, "*.ogg", 6), QStringList({".hidden.ogg", "A.OGG", "b.ogg"}));
-    QCOMPARE(ListDirectory(folder, "*.ogg", 16), QStringList({"A.OGG", "b.ogg", "sub.ogg"}));
-    QCOMPARE(ListDirectory(folder, "*.*", 0), QStringList({"A.OGG", "b.ogg", "c.txt", "noext"}));
-    QCOMPARE(ListDirectory(folder, "c.txt", 0), QStringList({"c.txt"}));
-    QCOMPARE(ListDirectory(folder, ".hidden.ogg", 0), QStringList());
-    QCOMPARE(ListDirectory(tree.path("missing"), "*.*", 6), QStringList());
+    QCOMPARE(listDirectory(folder, "*.ogg", 0), QStringList({"A.OGG", "b.ogg"}));
+    QCOMPARE(listDirectory(folder, "*.ogg", 6), QStringList({".hidden.ogg", "A.OGG", "b.ogg"}));
+    QCOMPARE(listDirectory(folder, "*.ogg", 16), QStringList({"A.OGG", "b.ogg", "sub.ogg"}));
+    QCOMPARE(listDirectory(folder, "*.*", 0), QStringList({"A.OGG", "b.ogg", "c.txt", "noext"}));
+    QCOMPARE(listDirectory(folder, "c.txt", 0), QStringList({"c.txt"}));
+    QCOMPARE(listDirectory(folder, ".hidden.ogg", 0), QStringList());
+    QCOMPARE(listDirectory(tree.path("missing"), "*.*", 6), QStringList());
 }
 
-void TestFileOps::subFolderNames()
+void TestFileOps::subFolderListing()
 {
     tree.folder("sf/b");
     tree.folder("sf/A");
     tree.folder("sf/.h");
     tree.file("sf/file");
-    QCOMPARE(SubFolderNames(tree.path("sf")), QStringList({".h", "A", "b"}));
-    QVERIFY_THROWS_EXCEPTION(RuntimeError, SubFolderNames(tree.path("sf/none")));
+    QCOMPARE(subFolderNames(tree.path("sf")), QStringList({".h", "A", "b"}));
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, subFolderNames(tree.path("sf/none")));
 }
 
 void TestFileOps::wildcard_data()
@@ -281,7 +283,7 @@ void TestFileOps::wildcard()
 {
     QFETCH(QString, pattern);
     QFETCH(QString, name);
-    QTEST(WildcardMatch(pattern, name), "matches");
+    QTEST(wildcardMatch(pattern, name), "matches");
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QtTest>
 
+using namespace velloran;
+
 namespace {
 using FuzzBody = int (*)(const uint8_t*, size_t);
 

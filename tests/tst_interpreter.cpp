@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QtTest>
 
+using namespace velloran;
+
 using Lines = QList<QStringList>;
 
 namespace {
@@ -103,7 +105,7 @@ void TestInterpreter::readsLines_data()
     QTest::newRow("unterminated quote")
         << QByteArray("del \"a b\r\nc") << Lines{{"del", "a b"}, {"c"}};
     QTest::newRow("last line ending in CR") << QByteArray("a\r") << Lines{{"a"}};
-    QTest::newRow("the tool kit's script") << ReadResource(ToolResource::Script)
+    QTest::newRow("the tool kit's script") << readResource(ToolResource::Script)
                                            << Lines{{"oggdec", "audio.ogg"},
                                                     {"lame", "audio.wav", "audio.mp3"},
                                                     {"del", "audio.nfo"},
@@ -115,7 +117,7 @@ void TestInterpreter::readsLines()
 {
     QFETCH(QByteArray, script);
     QFETCH(Lines, expected);
-    QCOMPARE(asText(ReadBatchLines(script)), expected);
+    QCOMPARE(asText(readBatchLines(script)), expected);
 }
 
 void TestInterpreter::runsEveryLineAndReturnsTheLastCode_data()
@@ -155,7 +157,7 @@ void TestInterpreter::runsEveryLineAndReturnsTheLastCode()
     f.tree.file(QStringLiteral("work/self.bat"), "self\r\n");
     const QString scriptPath = f.tree.file(QStringLiteral("work/t.bat"), script);
 
-    QCOMPARE(RunBatchFile(QFile::encodeName(scriptPath), f.context()), code);
+    QCOMPARE(runBatchFile(QFile::encodeName(scriptPath), f.context()), code);
     QCOMPARE(f.ran(), ran);
     if (script.contains("del sentinel"))
         QVERIFY(!QFile::exists(f.work + QStringLiteral("/sentinel")));
@@ -205,7 +207,7 @@ void TestInterpreter::deletesInTheWorkingFolder()
     for (const QString& name : readOnly)
         QFile::setPermissions(f.tree.file(QStringLiteral("work/") + name), QFile::ReadOwner);
 
-    QCOMPARE(RunBatchLines(ReadBatchLines(line), f.context()), code);
+    QCOMPARE(runBatchLines(readBatchLines(line), f.context()), code);
     QCOMPARE(namesIn(f.work), remaining);
 }
 
@@ -254,7 +256,7 @@ void TestInterpreter::findsProgramsLikeTheWindowsInterpreter()
         place(QStringLiteral("path/") + name);
 
     const QString pathFolder = f.tree.folder(QStringLiteral("path"));
-    QCOMPARE(RunBatchLines({{"tool"}}, f.context(pathFolder)), 0);
+    QCOMPARE(runBatchLines({{"tool"}}, f.context(pathFolder)), 0);
     QCOMPARE(f.ran(), expected.toUtf8() + '\n');
 }
 
@@ -265,7 +267,7 @@ void TestInterpreter::passesWordsWithoutAShell()
     const QByteArray line = "recorder \"a b\" ;touch pwned & touch pwned2 | $(touch pwned3) "
                             "`touch pwned4` \"it's\" -rf > out.txt %PATH% $HOME *";
 
-    QCOMPARE(RunBatchLines(ReadBatchLines(line), f.context()), 0);
+    QCOMPARE(runBatchLines(readBatchLines(line), f.context()), 0);
     QCOMPARE(lines(f.ran()), (QStringList{"a b", ";touch", "pwned", "&", "touch", "pwned2", "|",
                                           "$(touch", "pwned3)", "`touch", "pwned4`", "it's", "-rf",
                                           ">", "out.txt", "%PATH%", "$HOME", "*"}));

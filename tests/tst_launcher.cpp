@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <unistd.h>
 
+using namespace velloran;
+
 using Statuses = QList<std::optional<qint32>>;
 
 namespace {

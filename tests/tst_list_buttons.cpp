@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace velloran;
+
 // The buttons that fill the list, clicked on the window.
 class TestListButtons final : public QObject
 {
@@ -17,7 +19,7 @@ private Q_SLOTS:
     void init();
     void cleanup() { m_fixture.reset(); }
 
-    void addFiles();
+    void addFilesButton();
     void addFolderShowsTheHourglassWhileScanning();
     void loadSampleFiles();
 
@@ -38,7 +40,7 @@ void TestListButtons::init()
     m_fixture = std::make_unique<WindowFixture>(m_settings.file());
 }
 
-void TestListButtons::addFiles()
+void TestListButtons::addFilesButton()
 {
     m_fixture->start();
     m_fixture->ui.openAnswers << QStringLiteral("/m") + QChar(0) + "a.ogg" + QChar(0) + "b.ogg";

@@ -16,6 +16,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+using namespace velloran;
+
 namespace {
 
 QRect twips(int left, int top, int width, int height)
@@ -192,7 +194,7 @@ void TestMainWindow::groupBoxFramesMatchFusion()
     const auto grab = [this] { return start().grab().toImage(); };
     QApplication::setStyle(QStringLiteral("fusion"));
     const QImage expected = grab();
-    UseGroupBoxFrameStyle();
+    useGroupBoxFrameStyle();
     QVERIFY(dynamic_cast<GroupBoxFrameStyle*>(QApplication::style()));
     const QImage drawn = grab();
     QApplication::setStyle(QStringLiteral("fusion"));

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace velloran;
+
 class TestPaths final : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QtTest>
 
+using namespace velloran;
+
 // Hover feedback: the hand over the buttons, the default pointer elsewhere,
 // and never in place of the hourglass.
 class TestPointer final : public QObject

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace velloran;
+
 // The icon lives in the static core library, whose resources are easy to lose
 // at link time or to read before they are registered.
 class ProductIconTest final : public QObject
@@ -19,7 +21,7 @@ private Q_SLOTS:
     void hasEverySize()
     {
         QFETCH(int, size);
-        const QIcon icon = ProductIcon();
+        const QIcon icon = productIcon();
         QVERIFY(icon.availableSizes().contains(QSize(size, size)));
         const QImage image = icon.pixmap(QSize(size, size)).toImage();
         QCOMPARE(image.size(), QSize(size, size));

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+using namespace velloran;
+
 // Removing, clearing and moving rows, over the list and a plain window host.
 class TestRowEditing final : public QObject
 {

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QtTest>
 
+using namespace velloran;
+
 namespace {
 const QString kKey = QStringLiteral("lanterns");
 const QString kQuestion = QStringLiteral(
@@ -69,7 +71,7 @@ QStringList TestSamples::load(FakeEnvironment& environment, FileListModel& list)
 {
     FakeWindowHost host;
     host.list.appendRows(list.rows());
-    LoadSampleFilesCommand(m_ui, m_store, environment, host);
+    loadSampleFilesCommand(m_ui, m_store, environment, host);
     list.clear();
     list.appendRows(host.list.rows());
     return list.rows();
@@ -129,10 +131,10 @@ void TestSamples::everyByteRoundTrips()
             bytes += char(b);
     }
     const QByteArray key = kKey.toUtf8();
-    const QByteArray scrambled = ScrambleBytes(bytes, key);
+    const QByteArray scrambled = scrambleBytes(bytes, key);
     QVERIFY(!scrambled.contains('\0'));
     QVERIFY(scrambled != bytes);
-    QCOMPARE(UnscrambleBytes(scrambled, key), bytes);
+    QCOMPARE(unscrambleBytes(scrambled, key), bytes);
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QtTest>
 
+using namespace velloran;
+
 // The tool kit's script run for real: the embedded oggdec and lame, our
 // interpreter, and the sentinel protocol in a private work folder.
 class TestScriptEndToEnd final : public QObject
@@ -53,7 +55,7 @@ void TestScriptEndToEnd::scriptConvertsAndSignalsCompletion()
                {ToolResource::OggDec, WorkFile::OggDec, true},
                {ToolResource::Script, WorkFile::Script, false}};
     for (const auto& tool : kit) {
-        WriteBytesToFile(ReadResource(tool.id), work(tool.name));
+        WriteBytesToFile(readResource(tool.id), work(tool.name));
         if (tool.program)
             QFile::setPermissions(work(tool.name),
                                   QFile::permissions(work(tool.name)) | QFile::ExeOwner);

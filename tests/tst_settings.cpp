@@ -7,6 +7,8 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+using namespace velloran;
+
 class TestSettings final : public QObject
 {
     Q_OBJECT
@@ -14,8 +16,8 @@ class TestSettings final : public QObject
 private Q_SLOTS:
     void init() { m_temp.clear(); }
 
-    void readBoolean_data();
-    void readBoolean();
+    void storedBooleans_data();
+    void storedBooleans();
     void absentKeysGiveTheDefault();
     void valuesRoundTrip_data();
     void valuesRoundTrip();
@@ -28,7 +30,7 @@ private:
     TempSettings m_temp;
 };
 
-void TestSettings::readBoolean_data()
+void TestSettings::storedBooleans_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -52,13 +54,13 @@ void TestSettings::readBoolean_data()
     QTest::newRow("infinity") << "inf" << false << false;
 }
 
-void TestSettings::readBoolean()
+void TestSettings::storedBooleans()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(bool, expected);
     try {
-        const bool value = ReadBoolean(text);
+        const bool value = readBoolean(text);
         QVERIFY2(valid, "no type mismatch raised");
         QCOMPARE(value, expected);
     } catch (const RuntimeError& error) {

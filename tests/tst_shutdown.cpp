@@ -12,6 +12,8 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+using namespace velloran;
+
 // Closing the window in the middle of a run ends the program at once; the
 // script that was already started finishes on its own.
 class TestShutdown final : public QObject

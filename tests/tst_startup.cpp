@@ -9,6 +9,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+using namespace velloran;
+
 namespace {
 // A 16 x 16 cursor file of 32-bit pixels with the given hot spot.
 QByteArray cursorFile(int hotX, int hotY)
@@ -41,8 +43,8 @@ private Q_SLOTS:
     void skin();
     void handPointer_data();
     void handPointer();
-    void homePageDraw_data();
-    void homePageDraw();
+    void homePageDrawAtStart_data();
+    void homePageDrawAtStart();
     void sampleListRecordedOnlyWhenEmpty();
     void closingEndsTheProgram();
 
@@ -149,7 +151,7 @@ void TestStartUp::handPointer()
     }
 }
 
-void TestStartUp::homePageDraw_data()
+void TestStartUp::homePageDrawAtStart_data()
 {
     QTest::addColumn<double>("draw");
     QTest::addColumn<bool>("opens");
@@ -161,7 +163,7 @@ void TestStartUp::homePageDraw_data()
     QTest::newRow("hundred") << 0.999 << false << true;
 }
 
-void TestStartUp::homePageDraw()
+void TestStartUp::homePageDrawAtStart()
 {
     QFETCH(double, draw);
     QFETCH(bool, opens);

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace velloran;
+
 namespace {
 const QByteArray kScript("oggdec audio.ogg\r\nlame audio.wav audio.mp3\r\ndel audio.nfo\r\n"
                          "del audio.ogg\r\ndel audio.wav\0",
@@ -64,7 +66,7 @@ private Q_SLOTS:
 
 void TestToolKit::scriptIsCarriedByteForByte()
 {
-    const QByteArray script = ReadResource(ToolResource::Script);
+    const QByteArray script = readResource(ToolResource::Script);
     QCOMPARE(script.size(), 88);
     QCOMPARE(script, kScript);
     QVERIFY(script.endsWith(QByteArray("wav\0", 4)));
@@ -86,7 +88,7 @@ void TestToolKit::toolsAreThisMachinesPrograms()
     const QByteArray expected = contentOf(QFileInfo(program).canonicalFilePath());
     QVERIFY(expected.startsWith("\x7f"
                                 "ELF"));
-    QCOMPARE(ReadResource(id, QStringLiteral("CUSTOM")), expected);
+    QCOMPARE(readResource(id, QStringLiteral("CUSTOM")), expected);
 }
 
 void TestToolKit::missingResourceRaises_data()
@@ -101,7 +103,7 @@ void TestToolKit::missingResourceRaises()
 {
     QFETCH(int, id);
     QFETCH(QString, type);
-    QVERIFY_THROWS_EXCEPTION(RuntimeError, ReadResource(id, type));
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, readResource(id, type));
 }
 
 void TestToolKit::workFolder_data()
@@ -194,7 +196,7 @@ void TestToolKit::workFolder()
                                      temp.endsWith(u'/') ? tempPath + u'/' : tempPath);
     make(tree, tempPath, temp.endsWith(u'/') ? temp.chopped(1) : temp);
 
-    const WorkFolder folder = ResolveWorkFolder(environment);
+    const WorkFolder folder = resolveWorkFolder(environment);
     if (expected == u"none") {
         QCOMPARE(folder.path, QString());
         QVERIFY(!folder.isValid());
@@ -225,7 +227,7 @@ void TestToolKit::privateFolderIsOwnerOnlyWhateverTheUmask()
     FakeEnvironment environment;
     environment.tempFolder = tree.root();
     const mode_t before = ::umask(0277);
-    const WorkFolder folder = ResolveWorkFolder(environment);
+    const WorkFolder folder = resolveWorkFolder(environment);
     ::umask(before);
 
     QVERIFY(folder.isValid());
@@ -233,7 +235,7 @@ void TestToolKit::privateFolderIsOwnerOnlyWhateverTheUmask()
     QCOMPARE(::lstat(QFile::encodeName(folder.path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0700));
     // Asked again, the same folder serves.
-    QCOMPARE(ResolveWorkFolder(environment).path, folder.path);
+    QCOMPARE(resolveWorkFolder(environment).path, folder.path);
 }
 
 QTEST_GUILESS_MAIN(TestToolKit)

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTreeView>
 
+using namespace velloran;
+
 namespace {
 
 // Nothing may wait for a person here: a message is reported and fails the

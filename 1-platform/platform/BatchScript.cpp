@@ -12,7 +12,9 @@
 #include <unistd.h>
 #include <utility>
 
-QList<QByteArray> SplitBatchWords(QByteArrayView line)
+using namespace velloran;
+
+QList<QByteArray> velloran::splitBatchWords(QByteArrayView line)
 {
     QList<QByteArray> words;
     QByteArray word;
@@ -36,7 +38,7 @@ QList<QByteArray> SplitBatchWords(QByteArrayView line)
     return words;
 }
 
-QList<QList<QByteArray>> ReadBatchLines(QByteArrayView script)
+QList<QList<QByteArray>> velloran::readBatchLines(QByteArrayView script)
 {
     const qsizetype end = script.indexOf('\0');
     if (end >= 0)
@@ -48,20 +50,20 @@ QList<QList<QByteArray>> ReadBatchLines(QByteArrayView script)
         script = newline < 0 ? QByteArrayView() : script.sliced(newline + 1);
         if (line.endsWith('\r'))
             line.chop(1);
-        QList<QByteArray> words = SplitBatchWords(line);
+        QList<QByteArray> words = splitBatchWords(line);
         if (!words.isEmpty())
             lines << std::move(words);
     }
     return lines;
 }
 
-bool IsBatchFileName(QByteArrayView path)
+bool velloran::isBatchFileName(QByteArrayView path)
 {
     const QByteArray extension = path.last(qMin<qsizetype>(4, path.size())).toByteArray().toLower();
     return extension == ".bat" || extension == ".cmd";
 }
 
-int ExitCodeFromWaitStatus(int status)
+int velloran::exitCodeFromWaitStatus(int status)
 {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
@@ -167,7 +169,7 @@ int runProgram(const QByteArray& path, QList<QByteArray> words, const BatchConte
         if (errno != EINTR)
             return kBatchCannotRun;
     }
-    return ExitCodeFromWaitStatus(status);
+    return exitCodeFromWaitStatus(status);
 }
 
 int runLine(const QList<QByteArray>& words, const BatchContext& context, int depth)
@@ -183,7 +185,7 @@ int runLine(const QList<QByteArray>& words, const BatchContext& context, int dep
                      command.constData());
         return kBatchNotFound;
     }
-    if (IsBatchFileName(*program))
+    if (isBatchFileName(*program))
         return runFile(*program, context, depth + 1);
     return runProgram(*program, words, context);
 }
@@ -228,7 +230,7 @@ int runFile(const QByteArray& scriptPath, const BatchContext& context, int depth
         std::fprintf(stderr, "%s: %s\n", scriptPath.constData(), std::strerror(errno));
         return 1;
     }
-    return runLines(ReadBatchLines(*script), context, depth);
+    return runLines(readBatchLines(*script), context, depth);
 }
 
 // Children change into the working folder before they start, so every path
@@ -244,12 +246,12 @@ BatchContext absolute(BatchContext context)
 }
 } // namespace
 
-int RunBatchLines(const QList<QList<QByteArray>>& lines, const BatchContext& context)
+int velloran::runBatchLines(const QList<QList<QByteArray>>& lines, const BatchContext& context)
 {
     return runLines(lines, absolute(context), 0);
 }
 
-int RunBatchFile(const QByteArray& scriptPath, const BatchContext& context)
+int velloran::runBatchFile(const QByteArray& scriptPath, const BatchContext& context)
 {
     return runFile(scriptPath, absolute(context), 0);
 }

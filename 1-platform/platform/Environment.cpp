@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTime>
 
+using namespace velloran;
+
 QString SystemEnvironment::variable(const QString& name) const
 {
     return qEnvironmentVariable(name.toLocal8Bit().constData());

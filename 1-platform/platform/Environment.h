@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace velloran {
+
 // Every fact of the machine the program reads: its environment variables, its
 // own folder, the system's temporary and desktop folders, the clock and the
 // random draw, the event pass. Tests give each program part their own.
@@ -36,11 +38,9 @@ public:
     }
 };
 
-namespace velloran {
 // The desktop folder followed by the separator: `desktop` when it is a
 // folder, else `home`; empty when neither is known.
 QString desktopFolderOf(const QString& desktop, const QString& home);
-} // namespace velloran
 
 // The machine the program runs on.
 class SystemEnvironment final : public Environment
@@ -60,3 +60,5 @@ private:
     unsigned m_seed = 1;
     EventPass m_eventPass;
 };
+
+} // namespace velloran

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+using namespace velloran;
+
 namespace {
 // One frame of a 60 Hz display: the window stays fluid, and a pass, which
 // lays out and repaints a list that is growing, costs little next to the

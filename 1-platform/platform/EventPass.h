@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 
+namespace velloran {
+
 // One pass of pending window events: what the long operations call between
 // their steps so the window repaints and other commands can run. Each program
 // (and each test) owns its own, through its Environment.
@@ -22,3 +24,5 @@ private:
     std::function<void()> m_observer;
     Clock::time_point m_lastPass;
 };
+
+} // namespace velloran

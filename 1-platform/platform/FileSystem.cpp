@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QByteArray EncodePath(const QString& path)
+using namespace velloran;
+
+QByteArray velloran::encodePath(const QString& path)
 {
     return QFile::encodeName(path);
 }
@@ -90,29 +92,29 @@ int GetAttr(const QString& path)
     if (path.isEmpty())
         throw RuntimeError(ErrorNumber::FileNotFound);
     if (const std::optional<int> attributes =
-            attributesAt(AT_FDCWD, EncodePath(path).constData(), lastComponent(path)))
+            attributesAt(AT_FDCWD, encodePath(path).constData(), lastComponent(path)))
         return *attributes;
     const int error = errno;
     // A missing name in an existing folder is a missing file, else a missing path.
     struct stat parentInfo
     {
     };
-    const QByteArray parent = EncodePath(path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/'))));
+    const QByteArray parent = encodePath(path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/'))));
     const bool parentExists =
         path.contains(u'/') ? ::stat(parent.constData(), &parentInfo) == 0 : true;
     raiseForErrno(error, parentExists);
 }
 
-bool IsReadOnly(const QString& path)
+bool velloran::isReadOnly(const QString& path)
 {
     struct stat info
     {
     };
-    return ::stat(EncodePath(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+    return ::stat(encodePath(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode) &&
            !(info.st_mode & S_IWUSR);
 }
 
-bool WildcardMatch(QStringView pattern, QStringView name)
+bool velloran::wildcardMatch(QStringView pattern, QStringView name)
 {
     if (pattern == u"*.*" || pattern == u"*")
         return true;
@@ -144,7 +146,7 @@ namespace {
 // when the folder cannot be opened.
 template <typename Visit> bool forEachEntry(const QString& folder, Visit visit)
 {
-    const QByteArray nativeFolder = EncodePath(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QByteArray nativeFolder = encodePath(folder.isEmpty() ? QStringLiteral(".") : folder);
     DIR* dir = ::opendir(nativeFolder.constData());
     if (!dir)
         return false;
@@ -175,9 +177,10 @@ bool admitted(int attributes, int mask)
 }
 } // namespace
 
-QStringList ListDirectory(const QString& folder, const QString& pattern, int attributeMask)
+QStringList velloran::listDirectory(const QString& folder, const QString& pattern,
+                                    int attributeMask)
 {
-    const QList<DirectoryEntry> entries = ListDirectoryEntries(folder, pattern, attributeMask);
+    const QList<DirectoryEntry> entries = listDirectoryEntries(folder, pattern, attributeMask);
     QStringList names;
     names.reserve(entries.size());
     for (const DirectoryEntry& entry : entries)
@@ -185,8 +188,8 @@ QStringList ListDirectory(const QString& folder, const QString& pattern, int att
     return names;
 }
 
-QList<DirectoryEntry> ListDirectoryEntries(const QString& folder, const QString& pattern,
-                                           int attributeMask)
+QList<DirectoryEntry> velloran::listDirectoryEntries(const QString& folder, const QString& pattern,
+                                                     int attributeMask)
 {
     QList<DirectoryEntry> entries;
     if (!hasWildcard(pattern)) {
@@ -199,13 +202,13 @@ QList<DirectoryEntry> ListDirectoryEntries(const QString& folder, const QString&
         const std::optional<int> attributes =
             path.isEmpty()
                 ? std::nullopt
-                : attributesAt(AT_FDCWD, EncodePath(path).constData(), lastComponent(path));
+                : attributesAt(AT_FDCWD, encodePath(path).constData(), lastComponent(path));
         if (attributes && admitted(*attributes, attributeMask))
             entries.append({pattern, *attributes});
         return entries;
     }
     forEachEntry(folder, [&](const QString& name, unsigned char, auto attributesOfEntry) {
-        if (!WildcardMatch(pattern, name))
+        if (!wildcardMatch(pattern, name))
             return;
         const int attributes = attributesOfEntry();
         if (admitted(attributes, attributeMask))
@@ -217,7 +220,7 @@ QList<DirectoryEntry> ListDirectoryEntries(const QString& folder, const QString&
     return entries;
 }
 
-QStringList SubFolderNames(const QString& folder)
+QStringList velloran::subFolderNames(const QString& folder)
 {
     QStringList names;
     const bool opened =

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velloran {
+
 // Windows file attribute values, computed from Linux facts so the whole-value
 // comparisons of the scans (34, 22, 1046) keep their meaning.
 namespace Attr {
@@ -15,19 +17,15 @@ inline constexpr int Archive = 32;
 inline constexpr int ReparsePoint = 1024;
 } // namespace Attr
 
-// The attribute value of a path. Throws RuntimeError 53 (missing file) or 76
-// (missing folder on the way) when it has none.
-int GetAttr(const QString& path);
-
 // True when the owner may not write the file: copying over it or deleting it
 // without force must fail even for root.
-bool IsReadOnly(const QString& path);
+bool isReadOnly(const QString& path);
 
 // A directory listing as the Windows one: names in `folder` matching `pattern`
 // ("*" and "?" without regard to letter case, "*.*" every name) whose
 // attributes the mask admits (hidden 2, system 4, folders 16; normal files
 // always), sorted by name ignoring letter case. "." and ".." are never listed.
-QStringList ListDirectory(const QString& folder, const QString& pattern, int attributeMask);
+QStringList listDirectory(const QString& folder, const QString& pattern, int attributeMask);
 
 struct DirectoryEntry
 {
@@ -36,19 +34,23 @@ struct DirectoryEntry
 };
 
 // The same listing with each name's attribute value, read with the listing.
-QList<DirectoryEntry> ListDirectoryEntries(const QString& folder, const QString& pattern,
+QList<DirectoryEntry> listDirectoryEntries(const QString& folder, const QString& pattern,
                                            int attributeMask);
 
 // Subfolder names, in listing order. Throws RuntimeError 70 (permission
 // denied) or 76 (path not found) when the folder cannot be read.
-QStringList SubFolderNames(const QString& folder);
+QStringList subFolderNames(const QString& folder);
 
-bool WildcardMatch(QStringView pattern, QStringView name);
+bool wildcardMatch(QStringView pattern, QStringView name);
 
 // Local file-system encoding of a path.
-QByteArray EncodePath(const QString& path);
+QByteArray encodePath(const QString& path);
 
-namespace velloran {
 // The path without separators at its end; the root keeps its one.
 QString withoutTrailingSeparators(QString path);
+
 } // namespace velloran
+
+// The attribute value of a path. Throws RuntimeError 53 (missing file) or 76
+// (missing folder on the way) when it has none.
+int GetAttr(const QString& path);

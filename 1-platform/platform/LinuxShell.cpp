@@ -17,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace velloran;
+
 namespace {
 namespace LaunchCode {
 constexpr qint32 FileNotFound = 2;
@@ -86,7 +88,7 @@ public:
             return std::nullopt;
         // Reaping forgets the status, so keep it. Linux exit codes stop at
         // 255 and cannot be mistaken for kStillActive.
-        m_exitCode = ExitCodeFromWaitStatus(status);
+        m_exitCode = exitCodeFromWaitStatus(status);
         return m_exitCode;
     }
 
@@ -133,7 +135,7 @@ ShellLaunch withoutProcess(qint32 code)
 bool isFolder(const QString& path)
 {
     struct stat info = {};
-    return ::stat(EncodePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(encodePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool looksLikeWebAddress(const QString& text)
@@ -180,7 +182,7 @@ ShellLaunch LinuxShell::execute(quintptr ownerWindow, const QString& verb, const
     const QString path =
         QFileInfo(QDir(workingFolder.isEmpty() ? QDir::currentPath() : workingFolder), target)
             .absoluteFilePath();
-    const QByteArray nativePath = EncodePath(path);
+    const QByteArray nativePath = encodePath(path);
 
     struct stat info = {};
     if (::stat(nativePath.constData(), &info) != 0) {
@@ -197,14 +199,14 @@ ShellLaunch LinuxShell::execute(quintptr ownerWindow, const QString& verb, const
         return handToDesktop(path);
 
     velloran::SpawnOptions options;
-    options.workingFolder = EncodePath(workingFolder);
+    options.workingFolder = encodePath(workingFolder);
     options.detached = true;
     options.hidden = showCommand == 0;
     pid_t pid = 0;
-    if (IsBatchFileName(nativePath)) {
+    if (isBatchFileName(nativePath)) {
         if (::access(nativePath.constData(), R_OK) != 0)
             return withoutProcess(launchCodeFor(errno));
-        const QByteArray interpreter = EncodePath(m_interpreter);
+        const QByteArray interpreter = encodePath(m_interpreter);
         const int error =
             velloran::spawnProcess(interpreter, {interpreter, nativePath}, options, pid);
         // Without the interpreter nothing can run a batch file.
@@ -214,7 +216,7 @@ ShellLaunch LinuxShell::execute(quintptr ownerWindow, const QString& verb, const
     }
     if (S_ISREG(info.st_mode) && ::access(nativePath.constData(), X_OK) == 0) {
         const int error = velloran::spawnProcess(
-            nativePath, QList<QByteArray>{nativePath} + SplitBatchWords(EncodePath(parameters)),
+            nativePath, QList<QByteArray>{nativePath} + splitBatchWords(encodePath(parameters)),
             options, pid);
         return error ? withoutProcess(launchCodeFor(error)) : started(pid);
     }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velloran {
+
 // The shell on Linux. "open" on a ".bat"/".cmd" file runs our interpreter with
 // it, on an executable file starts that file; a folder, a web address or any
 // other document goes to the desktop (code 42, no process). Started processes
@@ -30,3 +32,5 @@ private:
     QString m_interpreter;
     DesktopOpener m_openWithDesktop;
 };
+
+} // namespace velloran

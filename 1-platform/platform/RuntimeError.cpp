@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+using namespace velloran;
+
 RuntimeError::RuntimeError(int number, QString description, QString source)
     : m_number(number),
       m_description(description.isEmpty() ? standardDescription(number) : std::move(description)),

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace velloran {
+
 // A run-time error as the trapped procedures see it: a number, the standard
 // description a Windows program shows for it, and the component that raised it.
 class RuntimeError final : public std::exception
@@ -55,7 +57,6 @@ inline constexpr int FileNameBufferTooSmall = 20476;
 inline constexpr int IndexOutOfBounds = 35600;
 } // namespace ErrorNumber
 
-namespace velloran {
 // What a failed file call was doing, where the errno alone does not say.
 enum class FileCall
 {
@@ -69,4 +70,5 @@ enum class FileCall
 
 // The run-time error number for a failed file call's errno.
 int errorNumberForErrno(int error, FileCall call, bool missingIsFile = false);
+
 } // namespace velloran

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+namespace velloran {
+
 inline constexpr qint32 kStillActive = 259;
 
 // A process that a launch started: what the design gets from OpenProcess.
@@ -38,3 +40,5 @@ public:
                                 const QString& parameters, const QString& folder,
                                 qint32 showCommand) = 0;
 };
+
+} // namespace velloran

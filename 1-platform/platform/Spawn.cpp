@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace velloran;
+
 extern char** environ;
 
 namespace velloran {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 namespace velloran {
+
 struct SpawnOptions
 {
     // Where the process starts; empty for ours.
@@ -22,4 +23,5 @@ struct SpawnOptions
 // or the errno of the failed start.
 int spawnProcess(const QByteArray& program, QList<QByteArray> arguments,
                  const SpawnOptions& options, pid_t& pid);
+
 } // namespace velloran

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+using namespace velloran;
+
 int main(int argc, char* argv[])
 {
     if (argc != 2) {
@@ -20,5 +22,5 @@ int main(int argc, char* argv[])
         ::confstr(_CS_PATH, fallback, sizeof fallback);
         context.searchPath = fallback;
     }
-    return RunBatchFile(argv[1], context);
+    return runBatchFile(argv[1], context);
 }

@@ -1,5 +1,7 @@
 #include "contracts/ApplicationTitle.h"
 
+using namespace velloran;
+
 namespace {
 
 bool cutLastWord(QString& text)
@@ -13,7 +15,7 @@ bool cutLastWord(QString& text)
 
 } // namespace
 
-QString ApplicationTitleFor(const QString& productName)
+QString velloran::applicationTitleFor(const QString& productName)
 {
     constexpr qsizetype kLongest = 40;
     QString title = productName;

@@ -2,12 +2,14 @@
 
 #include <QString>
 
+namespace velloran {
+
 inline constexpr auto kProductName = "Velloran";
 
 // The product name shortened by whole words from its end: the last word goes
 // once, then more while the result is longer than 40 characters. A name
 // without a space stays whole.
-QString ApplicationTitleFor(const QString& productName);
+QString applicationTitleFor(const QString& productName);
 
 // The caption of every message box without a title of its own. The start-up
 // sets it; the dialogs read it.
@@ -20,3 +22,5 @@ public:
 private:
     QString m_text;
 };
+
+} // namespace velloran

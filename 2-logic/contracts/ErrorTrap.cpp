@@ -4,7 +4,9 @@
 
 #include <new>
 
-QString procedureTag(TrapModule module, const char* procedure)
+using namespace velloran;
+
+QString velloran::procedureTag(TrapModule module, const char* procedure)
 {
     const char* project = module == TrapModule::Form1 ? "Kestrune2021/08/31.Form1."
                                                       : "Pemberlin2021/08/31.AddFolder.";
@@ -51,13 +53,13 @@ QString ErrorTrap::message(const QString& description, const QString& tag, int l
            QLatin1String(kSupportAddress);
 }
 
-void runReported(UserInterface& ui, TrapModule module, const char* procedure,
-                 const std::function<void()>& body)
+void velloran::runReported(UserInterface& ui, TrapModule module, const char* procedure,
+                           const std::function<void()>& body)
 {
     ErrorTrap(ui, module, procedure).step(0, body);
 }
 
-RuntimeError toRuntimeError(const std::exception_ptr& error)
+RuntimeError velloran::toRuntimeError(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);

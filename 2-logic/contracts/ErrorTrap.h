@@ -7,6 +7,8 @@
 #include <exception>
 #include <functional>
 
+namespace velloran {
+
 class UserInterface;
 
 // The modules whose procedures report through the trap.
@@ -57,3 +59,5 @@ void runReported(UserInterface& ui, TrapModule module, const char* procedure,
 
 // Any exception seen by a trap becomes a run-time error with a description.
 RuntimeError toRuntimeError(const std::exception_ptr& error);
+
+} // namespace velloran

@@ -5,6 +5,8 @@
 
 class QObject;
 
+namespace velloran {
+
 enum class MessageIcon
 {
     None,
@@ -58,3 +60,5 @@ public:
     // Hands a folder or a web address to the desktop; false when nothing could open it.
     virtual bool openWithDesktop(const QString& target) = 0;
 };
+
+} // namespace velloran

@@ -2,8 +2,11 @@
 
 #include <QString>
 
-class FileListModel;
 class QObject;
+
+namespace velloran {
+
+class FileListModel;
 
 // The window's pointer shapes, numbered as the design numbers them: the busy
 // test of a command compares the pointer with Hourglass.
@@ -53,3 +56,5 @@ public:
     virtual void setProgressValue(double percent) = 0;
     virtual void setProgressText(const QString& text) = 0;
 };
+
+} // namespace velloran

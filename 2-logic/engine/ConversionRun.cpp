@@ -17,6 +17,8 @@
 #include <QLockFile>
 #include <QThread>
 
+using namespace velloran;
+
 namespace {
 constexpr int kListedFailures = 10;
 
@@ -27,14 +29,14 @@ QString workPath(const QString& T, const char* name)
 
 bool sentinelPresent(const QString& T)
 {
-    return !ListDirectory(T, QLatin1String(WorkFile::Sentinel), Attr::Normal).isEmpty();
+    return !listDirectory(T, QLatin1String(WorkFile::Sentinel), Attr::Normal).isEmpty();
 }
 
 void writeToolIfMissing(ErrorTrap& trap, int readLabel, int writeLabel, int resource,
                         const QString& path)
 {
     QByteArray buffer;
-    trap.step(readLabel, [&] { buffer = ReadResource(resource); });
+    trap.step(readLabel, [&] { buffer = readResource(resource); });
     if (trap.test(writeLabel, [&] { return !FileExists(path); })) {
         trap.step(writeLabel, [&] {
             WriteBytesToFile(buffer, path);
@@ -67,7 +69,7 @@ ItemFailure failureFor(CopyOutcome outcome)
 }
 } // namespace
 
-QString describe(ItemFailure failure)
+QString velloran::describe(ItemFailure failure)
 {
     switch (failure) {
     case ItemFailure::Unreadable:
@@ -123,7 +125,7 @@ void ConversionRun::runItems(ErrorTrap& trap)
 {
     // Tools under fixed names may only live in a folder nobody else can write,
     // and two runs must never share the work files.
-    const WorkFolder work = ResolveWorkFolder(m_environment);
+    const WorkFolder work = resolveWorkFolder(m_environment);
     QLockFile lock(work.path + kSep + QStringLiteral("velloran.lock"));
     lock.setStaleLockTime(0);
     if (!work.isValid() || !lock.tryLock(0)) {
@@ -205,7 +207,7 @@ void ConversionRun::stageItem(ErrorTrap& trap, const QString& T, Item& item)
     const QString sentinel = workPath(T, WorkFile::Sentinel);
     trap.step(138, [&] { KillFile(stagedSource, events); });
     trap.step(140, [&] {
-        const CopyOutcome staged = CopyFileWithOutcome(item.source, stagedSource);
+        const CopyOutcome staged = copyFileWithOutcome(item.source, stagedSource);
         if (staged != CopyOutcome::Copied)
             item.failure = staged == CopyOutcome::WriteFailed ? ItemFailure::NotConverted
                                                               : ItemFailure::Unreadable;
@@ -213,7 +215,7 @@ void ConversionRun::stageItem(ErrorTrap& trap, const QString& T, Item& item)
     trap.step(142, [&] { KillFile(workPath(T, WorkFile::Wave), events); });
     trap.step(144, [&] { KillFile(workPath(T, WorkFile::Result), events); });
     trap.step(146, [&] { KillFile(sentinel, events); });
-    item.sourceSeconds = OggVorbisDuration(stagedSource);
+    item.sourceSeconds = oggVorbisDuration(stagedSource);
     trap.step(148, [&] { CopyFileChecked(stagedSource, sentinel); });
 }
 
@@ -261,7 +263,7 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& T, Item& item,
         return;
     }
     const QString result = workPath(T, WorkFile::Result);
-    if (!ResultIsComplete(item.sourceSeconds, Mp3Duration(result))) {
+    if (!resultIsComplete(item.sourceSeconds, mp3Duration(result))) {
         item.failure = ItemFailure::NotConverted;
         return;
     }
@@ -271,7 +273,7 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& T, Item& item,
         return;
     }
     trap.step(166, [&] {
-        const CopyOutcome saved = CopyFileWithOutcome(result, destination);
+        const CopyOutcome saved = copyFileWithOutcome(result, destination);
         if (saved != CopyOutcome::Copied)
             item.failure = failureFor(saved);
     });

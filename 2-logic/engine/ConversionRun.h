@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velloran {
+
 class Environment;
 class ErrorTrap;
 class Shell;
@@ -38,7 +40,6 @@ enum class ItemFailure
 
 QString describe(ItemFailure failure);
 
-namespace velloran {
 // What one click of "Start Converting" has to tell at its end: the items that
 // produced no MP3, and the results saved under a new name.
 class RunReport final
@@ -68,7 +69,6 @@ private:
     QList<Renamed> m_renamed;
     QSet<QString> m_saved;
 };
-} // namespace velloran
 
 // The "Start Converting" command: converts every row of the list through the
 // tool kit in the work folder, one item after the other.
@@ -107,3 +107,5 @@ private:
     Environment& m_environment;
     int m_pauseMs = kConversionPauseMs;
 };
+
+} // namespace velloran

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <thread>
 
+using namespace velloran;
+
 namespace {
 constexpr qint32 kLastFailureCode = 32;
 constexpr qint32 kHidden = 0;

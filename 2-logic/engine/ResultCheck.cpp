@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace velloran;
+
 namespace {
 quint32 le32(const char* p)
 {
@@ -47,7 +49,7 @@ FrameHeader parseFrame(const unsigned char* p)
 }
 } // namespace
 
-std::optional<double> OggVorbisDuration(const QString& path)
+std::optional<double> velloran::oggVorbisDuration(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -76,7 +78,7 @@ std::optional<double> OggVorbisDuration(const QString& path)
     return std::nullopt;
 }
 
-std::optional<double> Mp3Duration(const QString& path)
+std::optional<double> velloran::mp3Duration(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -106,7 +108,8 @@ std::optional<double> Mp3Duration(const QString& path)
     return seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
 }
 
-bool ResultIsComplete(std::optional<double> sourceSeconds, std::optional<double> resultSeconds)
+bool velloran::resultIsComplete(std::optional<double> sourceSeconds,
+                                std::optional<double> resultSeconds)
 {
     if (!sourceSeconds || !resultSeconds)
         return false;

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace velloran;
+
 // The tool kit is compiled into the static core library, whose resources the
 // linker would otherwise leave out. The macro must be used outside namespaces.
 static void registerToolKit()
@@ -38,7 +40,7 @@ QString unsafeBecause(const struct stat& info, mode_t forbidden)
 bool isSafeTemp(const QString& path)
 {
     struct stat info = {};
-    return ::lstat(EncodePath(path).constData(), &info) == 0 &&
+    return ::lstat(encodePath(path).constData(), &info) == 0 &&
            unsafeBecause(info, S_IWGRP | S_IWOTH).isEmpty();
 }
 
@@ -51,7 +53,7 @@ QString systemError(int error)
 // may be used; else why not. Nothing is written into a folder that fails.
 QString preparePrivateFolder(const QString& path)
 {
-    const QByteArray native = EncodePath(path);
+    const QByteArray native = encodePath(path);
     const bool created = ::mkdir(native.constData(), 0700) == 0;
     if (!created && errno != EEXIST)
         return QStringLiteral("it could not be made (%1)").arg(systemError(errno));
@@ -85,7 +87,7 @@ QString noFolderProblem(const QString& why)
 }
 } // namespace
 
-QByteArray ReadResource(int id, const QString& type)
+QByteArray velloran::readResource(int id, const QString& type)
 {
     static const bool registered = (registerToolKit(), true);
     Q_UNUSED(registered);
@@ -96,7 +98,7 @@ QByteArray ReadResource(int id, const QString& type)
     return resource.readAll();
 }
 
-WorkFolder ResolveWorkFolder(const Environment& environment)
+WorkFolder velloran::resolveWorkFolder(const Environment& environment)
 {
     const QString temp = environment.variable(QStringLiteral("TEMP"));
     if (!temp.isEmpty()) {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace velloran {
+
 class Environment;
 
 // Resource ids of the tool kit, all of type "CUSTOM".
@@ -25,7 +27,7 @@ inline constexpr auto Result = "audio.mp3";
 
 // The resource's bytes, complete and unchanged. Throws RuntimeError when there
 // is no such resource.
-QByteArray ReadResource(int id, const QString& type = QStringLiteral("CUSTOM"));
+QByteArray readResource(int id, const QString& type = QStringLiteral("CUSTOM"));
 
 struct WorkFolder
 {
@@ -37,4 +39,6 @@ struct WorkFolder
 // T: TEMP when it names a folder the user owns that neither group nor others
 // may write; otherwise a private folder made for the user under the system's
 // temporary folder. Computed afresh at every call.
-WorkFolder ResolveWorkFolder(const Environment& environment);
+WorkFolder resolveWorkFolder(const Environment& environment);
+
+} // namespace velloran

@@ -12,10 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace velloran;
+
 namespace {
 bool statPath(const QString& path, struct stat& info)
 {
-    return !path.isEmpty() && ::stat(EncodePath(path).constData(), &info) == 0;
+    return !path.isEmpty() && ::stat(encodePath(path).constData(), &info) == 0;
 }
 
 // Closes a descriptor on every way out.
@@ -103,7 +105,7 @@ void KillFile(const QString& path, EventPass* events)
         events->run();
     // A read-only file resists the plain delete, as on Windows; the forced
     // second attempt removes it.
-    if (!IsReadOnly(path) && ::unlink(EncodePath(path).constData()) == 0)
+    if (!isReadOnly(path) && ::unlink(encodePath(path).constData()) == 0)
         return;
     try {
         FsoDeleteFile(path);
@@ -118,16 +120,16 @@ void FsoDeleteFile(const QString& path)
     };
     if (statPath(path, info) && S_ISDIR(info.st_mode))
         throw RuntimeError(ErrorNumber::FileNotFound);
-    if (::unlink(EncodePath(path).constData()) != 0)
+    if (::unlink(encodePath(path).constData()) != 0)
         throw RuntimeError(velloran::errorNumberForErrno(errno, velloran::FileCall::Access, true));
 }
 
 void CopyFileChecked(const QString& source, const QString& destination)
 {
-    CopyFileWithOutcome(source, destination);
+    copyFileWithOutcome(source, destination);
 }
 
-CopyOutcome CopyFileWithOutcome(const QString& source, const QString& destination)
+CopyOutcome velloran::copyFileWithOutcome(const QString& source, const QString& destination)
 {
     if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
         return CopyOutcome::BlankArgument;
@@ -151,7 +153,7 @@ CopyOutcome FsoCopyFile(const QString& source, const QString& destination)
     if (replacing && !(target.st_mode & S_IWUSR))
         return CopyOutcome::TargetReadOnly;
 
-    Fd in{::open(EncodePath(source).constData(), O_RDONLY | O_CLOEXEC)};
+    Fd in{::open(encodePath(source).constData(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0)
         return CopyOutcome::SourceMissing;
 
@@ -159,7 +161,7 @@ CopyOutcome FsoCopyFile(const QString& source, const QString& destination)
     // the earlier file whole and no partial file behind.
     const QString folder = GetFolderPart(destination);
     QByteArray tempName =
-        EncodePath(folder + u'.' + GetFileName(destination) + QStringLiteral(".part-XXXXXX"));
+        encodePath(folder + u'.' + GetFileName(destination) + QStringLiteral(".part-XXXXXX"));
     Fd out{::mkostemp(tempName.data(), O_CLOEXEC)};
     if (out.fd < 0)
         return CopyOutcome::WriteFailed;
@@ -174,7 +176,7 @@ CopyOutcome FsoCopyFile(const QString& source, const QString& destination)
     const bool written = copyContent(in.fd, out.fd) && ::fchmod(out.fd, mode) == 0;
     const bool closed = ::close(out.release()) == 0;
     if (!written || !closed ||
-        ::rename(tempName.constData(), EncodePath(destination).constData()) != 0) {
+        ::rename(tempName.constData(), encodePath(destination).constData()) != 0) {
         ::unlink(tempName.constData());
         return CopyOutcome::WriteFailed;
     }
@@ -185,9 +187,9 @@ void WriteBytesToFile(const QByteArray& bytes, const QString& path)
 {
     if (path.isEmpty())
         throw RuntimeError(ErrorNumber::BadFileNameOrNumber);
-    if (IsReadOnly(path))
+    if (isReadOnly(path))
         throw RuntimeError(ErrorNumber::PathFileAccessError);
-    Fd file{::open(EncodePath(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
+    Fd file{::open(encodePath(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
     if (file.fd < 0)
         throw RuntimeError(writeErrorNumber(errno));
     if (!writeAll(file.fd, bytes.constData(), bytes.size()))

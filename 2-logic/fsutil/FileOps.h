@@ -3,18 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-bool FileExists(const QString& path);
-bool FolderExists(const QString& path);
-// An existing file (not a folder) whose status can be read; no globbing.
-bool PathExists(const QString& path);
-
+namespace velloran {
 class EventPass;
-
-// Deletes a file, with a forced second attempt, after one pass of window
-// events when given them; never reports.
-void KillFile(const QString& path, EventPass* events = nullptr);
-// Forced deletion (read-only files too); throws RuntimeError.
-void FsoDeleteFile(const QString& path);
 
 enum class CopyOutcome
 {
@@ -26,13 +16,26 @@ enum class CopyOutcome
     WriteFailed,         // reading, writing or replacing failed (disk full, folder gone)
 };
 
+// The copy of CopyFileChecked, telling what happened.
+CopyOutcome copyFileWithOutcome(const QString& source, const QString& destination);
+} // namespace velloran
+
+bool FileExists(const QString& path);
+bool FolderExists(const QString& path);
+// An existing file (not a folder) whose status can be read; no globbing.
+bool PathExists(const QString& path);
+
+// Deletes a file, with a forced second attempt, after one pass of window
+// events when given them; never reports.
+void KillFile(const QString& path, velloran::EventPass* events = nullptr);
+// Forced deletion (read-only files too); throws RuntimeError.
+void FsoDeleteFile(const QString& path);
+
 // Copies when the source exists and the destination's folder exists; never reports.
 void CopyFileChecked(const QString& source, const QString& destination);
-// The same copy, telling what happened.
-CopyOutcome CopyFileWithOutcome(const QString& source, const QString& destination);
 // Copies over an existing destination through a temporary file in the
 // destination's folder, so a failed copy leaves the earlier file whole.
-CopyOutcome FsoCopyFile(const QString& source, const QString& destination);
+velloran::CopyOutcome FsoCopyFile(const QString& source, const QString& destination);
 
 // Writes the bytes at the start of the file, creating it when missing and
 // never shortening it. Throws RuntimeError.

@@ -1,5 +1,7 @@
 #include "fsutil/PathFunctions.h"
 
+using namespace velloran;
+
 QString GetFolderPart(const QString& path)
 {
     const qsizetype p = path.lastIndexOf(kSep);

@@ -3,8 +3,10 @@
 #include <QChar>
 #include <QString>
 
+namespace velloran {
 // The one path separator every path function works on.
 inline constexpr QChar kSep = u'/';
+} // namespace velloran
 
 QString GetFolderPart(const QString& path);
 QString RemoveExtension(const QString& path);

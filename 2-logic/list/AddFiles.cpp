@@ -8,12 +8,14 @@
 #include "list/FileListModel.h"
 #include "platform/RuntimeError.h"
 
+using namespace velloran;
+
 namespace {
 // OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_LONGNAMES | OFN_READONLY
 constexpr quint32 kDialogFlags = 0x280201;
 } // namespace
 
-void AddFiles(UserInterface& ui, WindowHost& host)
+void velloran::addFiles(UserInterface& ui, WindowHost& host)
 {
     ErrorTrap trap(ui, TrapModule::Form1, "PushButton1_Click");
     FileListModel& list = host.rows();
@@ -50,7 +52,7 @@ void AddFiles(UserInterface& ui, WindowHost& host)
     if (trap.test(114, [&] { return answer.isEmpty(); }))
         return;
     QStringList parts;
-    trap.step(116, [&] { parts = SplitFileDialogAnswer(answer); });
+    trap.step(116, [&] { parts = splitFileDialogAnswer(answer); });
     if (trap.test(118, [&] { return parts.size() == 1; })) {
         trap.step(122, [&] { list.append(parts.first()); });
         return;

@@ -15,6 +15,8 @@
 #include <optional>
 #include <QHash>
 
+using namespace velloran;
+
 namespace {
 const QString kRoot(kSep);
 // Also ends the descent through a folder link that points back up its tree.
@@ -80,7 +82,7 @@ void appendSubFolders(Environment& environment, const QString& folder, QStringLi
 {
     if (const int fault = environment.listingFault(folder))
         throw RuntimeError(fault);
-    const QStringList names = SubFolderNames(folder);
+    const QStringList names = subFolderNames(folder);
     for (const QString& name : names) {
         environment.eventPass().runThrottled();
         if (name.size() < kMaxPath && !HasUnsafeCharacters(name) && !name.contains(u'?') &&
@@ -98,7 +100,7 @@ QList<DirectoryEntry> listFiles(const QString& folder, const QString& pattern)
     QString d = folder;
     if (!d.endsWith(kSep))
         d += kSep;
-    QList<DirectoryEntry> files = ListDirectoryEntries(d, pattern, Attr::Hidden | Attr::System);
+    QList<DirectoryEntry> files = listDirectoryEntries(d, pattern, Attr::Hidden | Attr::System);
     files.removeIf([&d](const DirectoryEntry& file) {
         return (file.attributes & Attr::ReparsePoint) && !PathExists(d + file.name);
     });
@@ -108,8 +110,8 @@ QList<DirectoryEntry> listFiles(const QString& folder, const QString& pattern)
 // The labels are the add-folder command's; the drop handler runs the same
 // statements untrapped.
 template <typename Statements>
-void appendFilesOfFolders(Statements& statements, EventPass& events, const QStringList& folders,
-                          const QString& pattern, FileListModel& list)
+void appendFilesOf(Statements& statements, EventPass& events, const QStringList& folders,
+                   const QString& pattern, FileListModel& list)
 {
     for (const QString& entry : folders) {
         QString folder = entry;
@@ -201,11 +203,11 @@ void GetSubDirectories2016(UserInterface& ui, Environment& environment, QStringL
     collectSubFolders(ui, environment, folders, recurse, facts);
 }
 
-void AppendFilesOfFolders(Environment& environment, const QStringList& folders,
-                          const QString& pattern, FileListModel& list)
+void velloran::appendFilesOfFolders(Environment& environment, const QStringList& folders,
+                                    const QString& pattern, FileListModel& list)
 {
     Untrapped untrapped;
-    appendFilesOfFolders(untrapped, environment.eventPass(), folders, pattern, list);
+    appendFilesOf(untrapped, environment.eventPass(), folders, pattern, list);
 }
 
 void AddFolder(UserInterface& ui, SettingsStore& settings, Environment& environment,
@@ -236,7 +238,7 @@ void AddFolder(UserInterface& ui, SettingsStore& settings, Environment& environm
     // A root keeps its single separator.
     trap.step(116, [&] { folders << RemoveDoubleBackslashes(folder + kSep); });
     trap.step(118, [&] { GetSubDirectories2016(ui, environment, folders, true); });
-    appendFilesOfFolders(trap, environment.eventPass(), folders, QStringLiteral("*.") + extension,
-                         host.rows());
+    appendFilesOf(trap, environment.eventPass(), folders, QStringLiteral("*.") + extension,
+                  host.rows());
     trap.step(138, [&] { host.SetMousePointer(PointerShape::Default); });
 }

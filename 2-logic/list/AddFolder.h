@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+namespace velloran {
 class Environment;
 class FileListModel;
 class SettingsStore;
 class UserInterface;
 class WindowHost;
+} // namespace velloran
 
 // Module AddFolder: the folder-tree scan that the add-folder command, the drop
 // handler and the sample files share.
@@ -26,17 +28,19 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
 // one level when `recurse` is false). Entries whose subfolders cannot be read
 // for lack of permission or of the path are removed. Errors are reported with
 // the scan's own tag and the scan goes on. The window's events pass meanwhile.
-void GetSubDirectories2016(UserInterface& ui, Environment& environment, QStringList& folders,
-                           bool recurse);
-
-// Appends, one batch per folder, the files of the folders (as collected by
-// GetSubDirectories2016) that match the pattern, leaving out names that start
-// with "~" and files whose attribute value is exactly 34. Errors reach the caller.
-void AppendFilesOfFolders(Environment& environment, const QStringList& folders,
-                          const QString& pattern, FileListModel& list);
+void GetSubDirectories2016(velloran::UserInterface& ui, velloran::Environment& environment,
+                           QStringList& folders, bool recurse);
 
 // The add-folder command (PushButton3_Click): asks for an extension and a
 // folder, then appends every matching file of the folder's tree, with the
 // hourglass shown while it scans.
-void AddFolder(UserInterface& ui, SettingsStore& settings, Environment& environment,
-               WindowHost& host);
+void AddFolder(velloran::UserInterface& ui, velloran::SettingsStore& settings,
+               velloran::Environment& environment, velloran::WindowHost& host);
+
+namespace velloran {
+// Appends, one batch per folder, the files of the folders (as collected by
+// GetSubDirectories2016) that match the pattern, leaving out names that start
+// with "~" and files whose attribute value is exactly 34. Errors reach the caller.
+void appendFilesOfFolders(Environment& environment, const QStringList& folders,
+                          const QString& pattern, FileListModel& list);
+} // namespace velloran

@@ -2,6 +2,8 @@
 
 #include "contracts/UserInterface.h"
 
+using namespace velloran;
+
 QString BrowseForFolder(UserInterface& ui, QObject* owner, const QString& prompt,
                         const QString& startFolder)
 {

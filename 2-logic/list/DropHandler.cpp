@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+using namespace velloran;
+
 namespace {
 // A folder when a listing that admits folders finds the name and the name's
 // attributes carry the directory bit.
@@ -18,13 +20,13 @@ bool isFolder(const QString& name)
     const QString leaf = GetFileName(trimmed);
     // The root has no name of its own: its listing answers instead.
     const bool listed =
-        leaf.isEmpty() ? !ListDirectory(trimmed, QStringLiteral("*"), Attr::Directory).isEmpty()
-                       : !ListDirectory(GetFolderPart(trimmed), leaf, Attr::Directory).isEmpty();
+        leaf.isEmpty() ? !listDirectory(trimmed, QStringLiteral("*"), Attr::Directory).isEmpty()
+                       : !listDirectory(GetFolderPart(trimmed), leaf, Attr::Directory).isEmpty();
     return listed && (GetAttr(name) & Attr::Directory);
 }
 } // namespace
 
-QStringList DroppedFilePaths(const QMimeData* data)
+QStringList velloran::droppedFilePaths(const QMimeData* data)
 {
     if (!data || !data->hasUrls())
         return {};
@@ -40,8 +42,8 @@ QStringList DroppedFilePaths(const QMimeData* data)
     return paths;
 }
 
-void DropFiles(UserInterface& ui, Environment& environment, WindowHost& host,
-               const QStringList& paths)
+void velloran::dropFiles(UserInterface& ui, Environment& environment, WindowHost& host,
+                         const QStringList& paths)
 {
     FileListModel& list = host.rows();
     for (const QString& name : paths) {
@@ -51,6 +53,6 @@ void DropFiles(UserInterface& ui, Environment& environment, WindowHost& host,
         }
         QStringList folders{RemoveDoubleBackslashes(name + kSep)};
         GetSubDirectories2016(ui, environment, folders, true);
-        AppendFilesOfFolders(environment, folders, QStringLiteral("*.*"), list);
+        appendFilesOfFolders(environment, folders, QStringLiteral("*.*"), list);
     }
 }

@@ -3,7 +3,9 @@
 #include "fsutil/PathFunctions.h"
 #include "platform/RuntimeError.h"
 
-QString PackFileDialogAnswer(const QStringList& paths)
+using namespace velloran;
+
+QString velloran::packFileDialogAnswer(const QStringList& paths)
 {
     if (paths.size() <= 1)
         return paths.value(0);
@@ -16,7 +18,7 @@ QString PackFileDialogAnswer(const QStringList& paths)
     return answer;
 }
 
-void CheckFileDialogAnswerFits(const QString& answer, int maxFileSize)
+void velloran::checkFileDialogAnswerFits(const QString& answer, int maxFileSize)
 {
     if (answer.size() >= maxFileSize)
         throw RuntimeError(ErrorNumber::FileNameBufferTooSmall,
@@ -24,14 +26,14 @@ void CheckFileDialogAnswerFits(const QString& answer, int maxFileSize)
                                           "selected file name(s)."));
 }
 
-QStringList SplitFileDialogAnswer(const QString& answer)
+QStringList velloran::splitFileDialogAnswer(const QString& answer)
 {
     if (answer.isEmpty())
         return {};
     return answer.split(QChar(u'\0'), Qt::KeepEmptyParts);
 }
 
-QStringList FileDialogNameFilters(const QString& windowsFilter)
+QStringList velloran::fileDialogNameFilters(const QString& windowsFilter)
 {
     const QStringList parts = windowsFilter.split(u'|');
     QStringList filters;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace velloran;
+
 namespace {
 bool fitsLatin1(QStringView text)
 {

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QStringList>
 
+namespace velloran {
+
 // The rows of the file list: one text per row, the full path of a source
 // file. Row numbers in the operations are 1-based; a number outside 1..count
 // raises RuntimeError 35600 "Index out of bounds".
@@ -73,5 +75,7 @@ private:
     QString m_headerText;
 };
 
+} // namespace velloran
+
 // True when at least one row's text equals the text exactly (letter case too).
-bool ListContainsItem(const FileListModel& list, const QString& text);
+bool ListContainsItem(const velloran::FileListModel& list, const QString& text);

@@ -4,6 +4,8 @@
 #include "contracts/WindowHost.h"
 #include "list/FileListModel.h"
 
+using namespace velloran;
+
 namespace velloran {
 void removeSelectedRow(WindowHost& host)
 {

@@ -1,10 +1,11 @@
 #pragma once
 
+namespace velloran {
+
 class UserInterface;
 class FileListModel;
 class WindowHost;
 
-namespace velloran {
 // ListView1_KeyDown with Delete, ListView1_DblClick: removes the selected row,
 // unless a run or a scan holds the hourglass.
 void removeSelectedRow(WindowHost& host);
@@ -21,4 +22,5 @@ bool moveDraggedRow(FileListModel& list, int dragged, int target);
 // in, so that a row can travel beyond what is shown: the 1-based row to bring
 // into view, or 0 for none. `y` is the pointer's height in the list's view.
 int rowToReveal(int target, int rowCount, int y, int rowHeight, int viewHeight);
+
 } // namespace velloran

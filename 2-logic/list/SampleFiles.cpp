@@ -13,6 +13,8 @@
 
 #include <QSet>
 
+using namespace velloran;
+
 namespace {
 const QString kKey = QStringLiteral("lanterns");
 const QString kSnapshot = QStringLiteral("Snapshot");
@@ -61,8 +63,8 @@ void LoadSampleFiles(UserInterface& ui, SettingsStore& settings, Environment& en
         ui.openWithDesktop(sampleFolder(environment));
 }
 
-void LoadSampleFilesCommand(UserInterface& ui, SettingsStore& settings, Environment& environment,
-                            WindowHost& host)
+void velloran::loadSampleFilesCommand(UserInterface& ui, SettingsStore& settings,
+                                      Environment& environment, WindowHost& host)
 {
     ErrorTrap trap(ui, TrapModule::Form1, "PushButton8_Click");
     trap.step(100, [&] { LoadSampleFiles(ui, settings, environment, host.rows()); });

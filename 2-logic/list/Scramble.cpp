@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+using namespace velloran;
+
 namespace {
 // Adds (or subtracts) the key cyclically, keeping every byte in 1..255 so that
 // NUL never occurs in either direction.
@@ -30,22 +32,24 @@ QByteArray shift(const QByteArray& bytes, const QByteArray& key, int direction, 
 }
 } // namespace
 
-QByteArray ScrambleBytes(const QByteArray& bytes, const QByteArray& key, EventPass* events)
+QByteArray velloran::scrambleBytes(const QByteArray& bytes, const QByteArray& key,
+                                   EventPass* events)
 {
     return shift(bytes, key, +1, events);
 }
 
-QByteArray UnscrambleBytes(const QByteArray& bytes, const QByteArray& key, EventPass* events)
+QByteArray velloran::unscrambleBytes(const QByteArray& bytes, const QByteArray& key,
+                                     EventPass* events)
 {
     return shift(bytes, key, -1, events);
 }
 
 QString ScrambleText(const QString& text, const QString& key, EventPass* events)
 {
-    return QString::fromLatin1(ScrambleBytes(text.toUtf8(), key.toUtf8(), events));
+    return QString::fromLatin1(scrambleBytes(text.toUtf8(), key.toUtf8(), events));
 }
 
 QString UnscrambleText(const QString& text, const QString& key, EventPass* events)
 {
-    return QString::fromUtf8(UnscrambleBytes(text.toLatin1(), key.toUtf8(), events));
+    return QString::fromUtf8(unscrambleBytes(text.toLatin1(), key.toUtf8(), events));
 }

@@ -7,6 +7,8 @@
 #include "platform/Environment.h"
 #include "settings/SettingsStore.h"
 
+using namespace velloran;
+
 namespace {
 namespace Key {
 const auto Option1 = QStringLiteral("Option1");
@@ -22,10 +24,10 @@ void restoreOutputOptions(ErrorTrap& trap, SettingsStore& settings, Environment&
 {
     trap.step(132, [&] { host.setText1(settings.read(Key::Text1, environment.desktopFolder())); });
     trap.step(134, [&] {
-        host.setOptionSelected(1, ReadBoolean(settings.read(Key::Option1, QStringLiteral("1"))));
+        host.setOptionSelected(1, readBoolean(settings.read(Key::Option1, QStringLiteral("1"))));
     });
     trap.step(136, [&] {
-        host.setOptionSelected(2, ReadBoolean(settings.read(Key::Option2, QStringLiteral("0"))));
+        host.setOptionSelected(2, readBoolean(settings.read(Key::Option2, QStringLiteral("0"))));
     });
     if (trap.test(138, [&] { return host.option1Selected(); }))
         trap.step(140, [&] { host.setFolderFrameEnabled(true); });
@@ -37,8 +39,8 @@ void storeOutputOptions(UserInterface& ui, SettingsStore& settings, WindowHost& 
                         const char* procedure)
 {
     runReported(ui, TrapModule::Form1, procedure, [&] {
-        settings.write(Key::Option1, BooleanText(host.option1Selected()));
-        settings.write(Key::Option2, BooleanText(host.option2Selected()));
+        settings.write(Key::Option1, booleanText(host.option1Selected()));
+        settings.write(Key::Option2, booleanText(host.option2Selected()));
     });
     host.setFolderFrameEnabled(host.option1Selected());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velloran {
+
 class Environment;
 class ErrorTrap;
 class SettingsStore;
@@ -9,7 +11,6 @@ class WindowHost;
 // Where the results go: "Save results to this folder:" (Option1) with the
 // folder in Text1, or "Save results in folder of original file" (Option2).
 // The store keeps both options and the folder text; the window shows them.
-namespace velloran {
 // The last statements of Form_Load (labels 132 to 142): the options and the
 // folder as the store holds them, the desktop folder when it holds none.
 void restoreOutputOptions(ErrorTrap& trap, SettingsStore& settings, Environment& environment,
@@ -26,4 +27,5 @@ void storeOutputFolder(UserInterface& ui, SettingsStore& settings, WindowHost& h
 // PushButton4_Click: the folder dialog, starting where it last ended; the
 // chosen folder goes into the folder box with a separator at its end.
 void browseOutputFolder(UserInterface& ui, SettingsStore& settings, WindowHost& host);
+
 } // namespace velloran

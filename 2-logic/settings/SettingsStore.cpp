@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStringList>
 
+using namespace velloran;
+
 namespace {
 
 // Raised for a store that cannot be read or written: the settings file or its
@@ -61,7 +63,7 @@ void SettingsStore::write(const QString& key, const QString& text)
         throwStoreError();
 }
 
-bool ReadBoolean(const QString& text)
+bool velloran::readBoolean(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
@@ -75,7 +77,7 @@ bool ReadBoolean(const QString& text)
     return number != 0.0;
 }
 
-QString BooleanText(bool value)
+QString velloran::booleanText(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }

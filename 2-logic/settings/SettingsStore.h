@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velloran {
+
 // The per-user settings store: application / section / key, all text. Every
 // read goes to the store, every write is on disk before it returns.
 class SettingsStore final
@@ -27,5 +29,7 @@ private:
 
 // Reads a stored text as a boolean: "True"/"False" in any letter case, or a
 // number (zero is false). Anything else throws RuntimeError 13 "Type mismatch".
-bool ReadBoolean(const QString& text);
-QString BooleanText(bool value);
+bool readBoolean(const QString& text);
+QString booleanText(bool value);
+
+} // namespace velloran

@@ -29,6 +29,8 @@
 #include <QStyle>
 #include <QTreeView>
 
+using namespace velloran;
+
 namespace {
 
 constexpr int kKeyDelete = 46;
@@ -208,18 +210,18 @@ void Form1::Form_Load()
     ErrorTrap trap(m_services.ui, TrapModule::Form1, "Form_Load");
     const QString programFolder = m_services.environment.programFolder();
     trap.step(100, [&] {
-        if (SkinPresent(programFolder))
-            ApplySkin(*this, {Frame5, Frame1, Option1, Option2}, programFolder);
+        if (skinPresent(programFolder))
+            applySkin(*this, {Frame5, Frame1, Option1, Option2}, programFolder);
     });
     trap.step(102, [&] { setWindowTitle(QLatin1String(kProductName)); });
-    trap.step(102, [&] { setWindowIcon(ProductIcon()); });
+    trap.step(102, [&] { setWindowIcon(productIcon()); });
     trap.step(102, [&] {
-        m_services.applicationTitle.setText(ApplicationTitleFor(QLatin1String(kProductName)));
+        m_services.applicationTitle.setText(applicationTitleFor(QLatin1String(kProductName)));
     });
     const QString handPointer = programFolder + QStringLiteral("/HAND-M.CUR");
     if (trap.test(104, [&] { return FileExists(handPointer); }))
-        trap.step(106, [&] { SetMouseIcon(LoadCursorFile(handPointer)); });
-    trap.step(108, [&] { HomePageDraw(m_services.environment, m_services.ui); });
+        trap.step(106, [&] { SetMouseIcon(loadCursorFile(handPointer)); });
+    trap.step(108, [&] { homePageDraw(m_services.environment, m_services.ui); });
     if (trap.test(108,
                   [&] { return m_services.settings.read(QStringLiteral("Snapshot")).isEmpty(); }))
         trap.step(108, [&] { RecordSampleList(m_services.environment, m_services.settings); });
@@ -306,7 +308,7 @@ void Form1::setFolderFrameEnabled(bool enabled)
 
 void Form1::PushButton1_Click()
 {
-    AddFiles(m_services.ui, *this);
+    addFiles(m_services.ui, *this);
 }
 
 // Form_Unload: nothing of an interrupted run may go on after the window is gone.
@@ -339,7 +341,7 @@ void Form1::PushButton3_Click()
 
 void Form1::PushButton8_Click()
 {
-    LoadSampleFilesCommand(m_services.ui, m_services.settings, m_services.environment, *this);
+    loadSampleFilesCommand(m_services.ui, m_services.settings, m_services.environment, *this);
 }
 
 void Form1::PushButton4_Click()
@@ -402,7 +404,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             return true;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            const QStringList paths = DroppedFilePaths(drop->mimeData());
+            const QStringList paths = droppedFilePaths(drop->mimeData());
             if (paths.isEmpty())
                 return true;
             drop->acceptProposedAction();
@@ -422,7 +424,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 void Form1::ListView1_OLEDragOver(QDragMoveEvent* event)
 {
     // Only a list of files can be dropped; the effect stays the source's.
-    if (DroppedFilePaths(event->mimeData()).isEmpty())
+    if (droppedFilePaths(event->mimeData()).isEmpty())
         event->ignore();
     else
         event->acceptProposedAction();
@@ -431,7 +433,7 @@ void Form1::ListView1_OLEDragOver(QDragMoveEvent* event)
 void Form1::ListView1_OLEDragDrop(const QStringList& paths)
 {
     runReported(m_services.ui, TrapModule::Form1, "ListView1_OLEDragDrop",
-                [&] { DropFiles(m_services.ui, m_services.environment, *this, paths); });
+                [&] { dropFiles(m_services.ui, m_services.environment, *this, paths); });
 }
 
 void Form1::ListView1_KeyDown(int keyCode)

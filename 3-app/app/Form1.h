@@ -11,16 +11,18 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 
-class ApplicationTitle;
-class Environment;
-class ErrorTrap;
-class ProgressBar;
 class QDragMoveEvent;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeView;
+
+namespace velloran {
+class ApplicationTitle;
+class Environment;
+class ErrorTrap;
+class ProgressBar;
 class SettingsStore;
 class Shell;
 class UserInterface;
@@ -39,34 +41,35 @@ struct Form1Services
     // a run; a script already started runs on as its own process.
     std::function<void()> endProgram = {};
 };
+} // namespace velloran
 
 // The main window: it lays out the controls, translates Qt's events into the
 // designed handlers, and is the host that every command works on.
-class Form1 final : public QWidget, public WindowHost
+class Form1 final : public QWidget, public velloran::WindowHost
 {
     Q_OBJECT
 
 public:
-    explicit Form1(const Form1Services& services, QWidget* parent = nullptr);
+    explicit Form1(const velloran::Form1Services& services, QWidget* parent = nullptr);
 
     void Form_Load();
     // The output options as the store holds them; the last statements of the start-up.
-    void RestoreOutputOptions(ErrorTrap& trap);
+    void RestoreOutputOptions(velloran::ErrorTrap& trap);
 
     // The image that the custom pointer (99) shows.
     void SetMouseIcon(const QCursor& icon);
 
-    FileListModel& fileList() { return m_fileList; }
-    const FileListModel& fileList() const { return m_fileList; }
-    ProgressBar* progressBar() const { return ProgressBar1; }
+    velloran::FileListModel& fileList() { return m_fileList; }
+    const velloran::FileListModel& fileList() const { return m_fileList; }
+    velloran::ProgressBar* progressBar() const { return ProgressBar1; }
 
     // WindowHost.
     QObject* ownerWindow() override { return this; }
-    PointerShape MousePointer() const override { return m_mousePointer; }
-    void SetMousePointer(PointerShape shape) override;
+    velloran::PointerShape MousePointer() const override { return m_mousePointer; }
+    void SetMousePointer(velloran::PointerShape shape) override;
     bool ConvertBusy() const override { return m_convertBusy; }
     void SetConvertBusy(bool busy) override { m_convertBusy = busy; }
-    FileListModel& rows() override { return m_fileList; }
+    velloran::FileListModel& rows() override { return m_fileList; }
     int selectedRow() const override;
     bool option1Selected() const override;
     bool option2Selected() const override;
@@ -106,12 +109,12 @@ private:
     void ListView1_OLEDragOver(QDragMoveEvent* event);
     void ListView1_OLEDragDrop(const QStringList& paths);
     // The hover feedback never replaces the hourglass of a run or a scan.
-    void Hover(PointerShape shape);
+    void Hover(velloran::PointerShape shape);
     QCursor dragPointer() const;
 
-    Form1Services m_services;
-    FileListModel m_fileList;
-    ConversionRun m_conversion;
+    velloran::Form1Services m_services;
+    velloran::FileListModel m_fileList;
+    velloran::ConversionRun m_conversion;
 
     QTreeView* ListView1 = nullptr;
     QPushButton* PushButton1 = nullptr;
@@ -125,12 +128,12 @@ private:
     QRadioButton* Option1 = nullptr;
     QRadioButton* Option2 = nullptr;
     QLineEdit* Text1 = nullptr;
-    ProgressBar* ProgressBar1 = nullptr;
+    velloran::ProgressBar* ProgressBar1 = nullptr;
 
     bool m_convertBusy = false;
-    PointerShape m_mousePointer = PointerShape::Default;
+    velloran::PointerShape m_mousePointer = velloran::PointerShape::Default;
     std::optional<QCursor> m_mouseIcon;
-    QHash<QObject*, PointerShape> m_hoverPointer;
+    QHash<QObject*, velloran::PointerShape> m_hoverPointer;
 
     bool ListMouseDown = false;
     QPersistentModelIndex DragItem;

@@ -8,6 +8,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+using namespace velloran;
+
 namespace {
 const auto kFusion = QStringLiteral("fusion");
 const auto kFrameImage =
@@ -52,7 +54,7 @@ void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
     qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), border, m_frame);
 }
 
-void UseGroupBoxFrameStyle()
+void velloran::useGroupBoxFrameStyle()
 {
     if (isFusion(QApplication::style()))
         QApplication::setStyle(new GroupBoxFrameStyle);

@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QProxyStyle>
 
+namespace velloran {
+
 // Fusion, with its group box frame drawn from the same image but decoded by
 // Qt's built-in PNG reader. Fusion loads that image through QPixmap, which
 // first asks every image plugin whether it reads PNG and so loads all of them
@@ -22,4 +24,6 @@ private:
 
 // Puts GroupBoxFrameStyle in place when the application's style is Fusion;
 // any other style is left alone.
-void UseGroupBoxFrameStyle();
+void useGroupBoxFrameStyle();
+
+} // namespace velloran

@@ -5,6 +5,8 @@
 #include <QIconEngine>
 #include <QPainter>
 
+using namespace velloran;
+
 // Resources of a static library are not registered on their own; the macro
 // has to be used outside any namespace. Registering twice is harmless.
 static void RegisterIconResources()
@@ -70,7 +72,7 @@ private:
 };
 } // namespace
 
-QIcon ProductIcon()
+QIcon velloran::productIcon()
 {
     RegisterIconResources();
 

@@ -2,5 +2,9 @@
 
 #include <QIcon>
 
+namespace velloran {
+
 // The program's own icon, in every size the build renders from its drawing.
-QIcon ProductIcon();
+QIcon productIcon();
+
+} // namespace velloran

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using namespace velloran;
+
 Program::Program(Environment& environment)
     : m_ui(m_applicationTitle),
       m_shell(environment.interpreterPath(),

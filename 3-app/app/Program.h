@@ -7,6 +7,8 @@
 #include "platform/LinuxShell.h"
 #include "settings/SettingsStore.h"
 
+namespace velloran {
+
 class Environment;
 
 // The program's services and its main window, built and loaded as at every
@@ -22,7 +24,7 @@ private:
     // The style goes in place before any widget exists, so none is polished twice.
     struct Style
     {
-        Style() { UseGroupBoxFrameStyle(); }
+        Style() { useGroupBoxFrameStyle(); }
     } m_style;
     ApplicationTitle m_applicationTitle;
     QtUserInterface m_ui;
@@ -30,3 +32,5 @@ private:
     LinuxShell m_shell;
     Form1 m_window;
 };
+
+} // namespace velloran

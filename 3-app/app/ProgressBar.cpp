@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace velloran;
+
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent)
 {
     setRange(0, 100);

@@ -2,6 +2,8 @@
 
 #include <QProgressBar>
 
+namespace velloran {
+
 // The progress bar with a caption of its own, shown verbatim: file names may
 // hold "%v" or "%p", which QProgressBar's format would replace.
 class ProgressBar final : public QProgressBar
@@ -19,3 +21,5 @@ public:
 private:
     QString m_text;
 };
+
+} // namespace velloran

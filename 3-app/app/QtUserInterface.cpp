@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+using namespace velloran;
+
 namespace {
 
 // The messages break lines the Windows way, also with a bare CR ("\r\r"
@@ -78,15 +80,15 @@ QString QtUserInterface::showOpen(QObject* owner, const OpenFileRequest& request
     // exist; picking existing files is what the command is for.
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    const QStringList filters = FileDialogNameFilters(request.filter);
+    const QStringList filters = fileDialogNameFilters(request.filter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const QString answer = PackFileDialogAnswer(dialog.selectedFiles());
-    CheckFileDialogAnswerFits(answer, request.maxFileSize);
+    const QString answer = packFileDialogAnswer(dialog.selectedFiles());
+    checkFileDialogAnswerFits(answer, request.maxFileSize);
     return answer;
 }
 

@@ -2,6 +2,8 @@
 
 #include "contracts/UserInterface.h"
 
+namespace velloran {
+
 class ApplicationTitle;
 
 // The dialogs a person sees: message boxes, the file-open and folder dialogs
@@ -25,3 +27,5 @@ private:
 
     const ApplicationTitle& m_applicationTitle;
 };
+
+} // namespace velloran

@@ -12,6 +12,8 @@
 #include <QStringDecoder>
 #include <QWidget>
 
+using namespace velloran;
+
 namespace {
 quint16 le16(const QByteArray& bytes, qsizetype at)
 {
@@ -19,27 +21,27 @@ quint16 le16(const QByteArray& bytes, qsizetype at)
 }
 } // namespace
 
-QString SkinPath(const QString& programFolder)
+QString velloran::skinPath(const QString& programFolder)
 {
     return programFolder + QStringLiteral("/x/o.cjs");
 }
 
-bool SkinPresent(const QString& programFolder)
+bool velloran::skinPresent(const QString& programFolder)
 {
-    return !ListDirectory(programFolder + QStringLiteral("/x"), QStringLiteral("o.cjs"),
+    return !listDirectory(programFolder + QStringLiteral("/x"), QStringLiteral("o.cjs"),
                           Attr::Normal)
                 .isEmpty();
 }
 
-void ApplySkin(QWidget& window, const QList<QWidget*>& backgroundControls,
-               const QString& programFolder)
+void velloran::applySkin(QWidget& window, const QList<QWidget*>& backgroundControls,
+                         const QString& programFolder)
 {
     for (QWidget* widget : QList<QWidget*>{&window} + backgroundControls) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Window, palette.color(QPalette::Button));
         widget->setPalette(palette);
     }
-    QFile file(SkinPath(programFolder));
+    QFile file(skinPath(programFolder));
     if (!file.open(QIODevice::ReadOnly))
         throw RuntimeError(ErrorNumber::PathFileAccessError);
     const QByteArray bytes = file.readAll();
@@ -51,7 +53,7 @@ void ApplySkin(QWidget& window, const QList<QWidget*>& backgroundControls,
     window.setStyleSheet(sheet);
 }
 
-QCursor LoadCursorFile(const QString& path)
+QCursor velloran::loadCursorFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -74,7 +76,7 @@ QCursor LoadCursorFile(const QString& path)
     return QCursor(QPixmap::fromImage(image), hotX, hotY);
 }
 
-void HomePageDraw(Environment& environment, UserInterface& ui)
+void velloran::homePageDraw(Environment& environment, UserInterface& ui)
 {
     environment.seedRandom(environment.secondsSinceMidnight());
     const int n = int(environment.random() * 100) + 1;

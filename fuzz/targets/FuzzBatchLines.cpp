@@ -2,6 +2,8 @@
 #include "fuzz/targets/FuzzTargets.h"
 #include "platform/BatchScript.h"
 
+using namespace velloran;
+
 namespace {
 
 using Lines = QList<QList<QByteArray>>;
@@ -41,7 +43,7 @@ QByteArray wordCharacters(QByteArrayView line)
 
 void checkWords(QByteArrayView line)
 {
-    const QList<QByteArray> words = SplitBatchWords(line);
+    const QList<QByteArray> words = splitBatchWords(line);
     QByteArray joined;
     for (const QByteArray& word : words) {
         FUZZ_CHECK(!word.contains('"'));
@@ -58,12 +60,12 @@ void checkWords(QByteArrayView line)
         FUZZ_CHECK(words == pieces);
     }
     // Written back quoted, the words read the same.
-    FUZZ_CHECK(SplitBatchWords(writeLines({words}, {})) == words);
+    FUZZ_CHECK(splitBatchWords(writeLines({words}, {})) == words);
 }
 
 void checkScript(QByteArrayView script)
 {
-    const Lines lines = ReadBatchLines(script);
+    const Lines lines = readBatchLines(script);
     for (const QList<QByteArray>& words : lines) {
         FUZZ_CHECK(!words.isEmpty());
         for (const QByteArray& word : words) {
@@ -79,7 +81,7 @@ void checkScript(QByteArrayView script)
     // The script ends at its first NUL.
     const qsizetype nul = script.indexOf('\0');
     const QByteArrayView text = nul >= 0 ? script.first(nul) : script;
-    FUZZ_CHECK(ReadBatchLines(text) == lines);
+    FUZZ_CHECK(readBatchLines(text) == lines);
 
     // Line by line: every line's words, blank lines left out. A CR ends a line
     // only before its LF or at the end of the script.
@@ -90,7 +92,7 @@ void checkScript(QByteArrayView script)
         if (line.endsWith('\r'))
             line.chop(1);
         checkWords(line);
-        if (const QList<QByteArray> words = SplitBatchWords(line); !words.isEmpty())
+        if (const QList<QByteArray> words = splitBatchWords(line); !words.isEmpty())
             expected << words;
     }
     FUZZ_CHECK(lines == expected);
@@ -100,11 +102,11 @@ void checkScript(QByteArrayView script)
     QByteArray withCr;
     for (const QByteArray& line : text.toByteArray().split('\n'))
         withCr += (line.endsWith('\r') ? line : line + '\r') + '\n';
-    FUZZ_CHECK(ReadBatchLines(withCr) == lines);
+    FUZZ_CHECK(readBatchLines(withCr) == lines);
 
     // Re-reading what was read is stable, whichever ending is written.
-    FUZZ_CHECK(ReadBatchLines(writeLines(lines, "\r\n")) == lines);
-    FUZZ_CHECK(ReadBatchLines(writeLines(lines, "\n")) == lines);
+    FUZZ_CHECK(readBatchLines(writeLines(lines, "\r\n")) == lines);
+    FUZZ_CHECK(readBatchLines(writeLines(lines, "\n")) == lines);
 }
 
 } // namespace

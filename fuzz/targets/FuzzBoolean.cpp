@@ -6,14 +6,16 @@
 #include <algorithm>
 #include <optional>
 
+using namespace velloran;
+
 namespace {
 
 // The value read, or nothing for a type mismatch. Any other failure breaks
 // the property on the spot.
-std::optional<bool> readBoolean(const QString& text)
+std::optional<bool> parsedBoolean(const QString& text)
 {
     try {
-        return ReadBoolean(text);
+        return readBoolean(text);
     } catch (const RuntimeError& error) {
         FUZZ_CHECK(error.number() == ErrorNumber::TypeMismatch);
         return std::nullopt;
@@ -68,10 +70,10 @@ QString mixedCase(const QString& word, unsigned mask)
 int FuzzBoolean(const uint8_t* data, size_t size)
 {
     const QString text = FuzzUtf8Text(data, size);
-    const std::optional<bool> value = readBoolean(text);
-    FUZZ_CHECK(readBoolean(QStringLiteral(" ") + text + QStringLiteral("\t")) == value);
+    const std::optional<bool> value = parsedBoolean(text);
+    FUZZ_CHECK(parsedBoolean(QStringLiteral(" ") + text + QStringLiteral("\t")) == value);
     if (isAscii(text))
-        FUZZ_CHECK(readBoolean(asciiUpper(text)) == value);
+        FUZZ_CHECK(parsedBoolean(asciiUpper(text)) == value);
     // Up to 300 digits the number stays finite.
     if (isDecimalInteger(text) && text.size() <= 300) {
         const bool nonZero =
@@ -80,9 +82,9 @@ int FuzzBoolean(const uint8_t* data, size_t size)
     }
 
     for (const bool b : {false, true})
-        FUZZ_CHECK(readBoolean(BooleanText(b)) == b);
+        FUZZ_CHECK(parsedBoolean(booleanText(b)) == b);
     const unsigned mask = size > 0 ? data[0] : 0;
-    FUZZ_CHECK(readBoolean(mixedCase(QStringLiteral("True"), mask)) == true);
-    FUZZ_CHECK(readBoolean(mixedCase(QStringLiteral("False"), mask)) == false);
+    FUZZ_CHECK(parsedBoolean(mixedCase(QStringLiteral("True"), mask)) == true);
+    FUZZ_CHECK(parsedBoolean(mixedCase(QStringLiteral("False"), mask)) == false);
     return 0;
 }

@@ -6,13 +6,15 @@
 
 #include <QStringList>
 
+using namespace velloran;
+
 namespace {
 
 const QChar kNul(u'\0');
 
 void checkSplit(const QString& answer)
 {
-    const QStringList parts = SplitFileDialogAnswer(answer);
+    const QStringList parts = splitFileDialogAnswer(answer);
     if (answer.isEmpty()) {
         FUZZ_CHECK(parts.isEmpty());
         return;
@@ -26,7 +28,7 @@ void checkFits(const QString& answer, int maxFileSize)
 {
     bool fits = true;
     try {
-        CheckFileDialogAnswerFits(answer, maxFileSize);
+        checkFileDialogAnswerFits(answer, maxFileSize);
     } catch (const RuntimeError& error) {
         FUZZ_CHECK(error.number() == ErrorNumber::FileNameBufferTooSmall);
         fits = false;
@@ -52,8 +54,8 @@ void checkPackedSelection(const QString& input)
         paths << folder + names.last();
     }
 
-    const QString answer = PackFileDialogAnswer(paths);
-    const QStringList parts = SplitFileDialogAnswer(answer);
+    const QString answer = packFileDialogAnswer(paths);
+    const QStringList parts = splitFileDialogAnswer(answer);
     checkSplit(answer);
     if (paths.size() <= 1) {
         // One file is its full path; none is the empty answer.

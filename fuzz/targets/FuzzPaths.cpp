@@ -2,6 +2,8 @@
 #include "fuzz/targets/FuzzCheck.h"
 #include "fuzz/targets/FuzzTargets.h"
 
+using namespace velloran;
+
 namespace {
 
 void checkFolderAndName(const QString& path)

@@ -2,6 +2,8 @@
 #include "fuzz/targets/FuzzTargets.h"
 #include "list/Scramble.h"
 
+using namespace velloran;
+
 namespace {
 
 // The key the sample list is stored with.
@@ -23,10 +25,10 @@ void checkText(const QString& text)
 
 void checkBytes(const QByteArray& bytes, const QByteArray& key)
 {
-    const QByteArray scrambled = ScrambleBytes(bytes, key);
+    const QByteArray scrambled = scrambleBytes(bytes, key);
     FUZZ_CHECK(scrambled.size() == bytes.size());
     FUZZ_CHECK(!scrambled.contains('\0'));
-    FUZZ_CHECK(UnscrambleBytes(scrambled, key) == bytes);
+    FUZZ_CHECK(unscrambleBytes(scrambled, key) == bytes);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <functional>
 #include <QHash>
 
+namespace velloran {
+
 // A machine of the test's own: variables, folders, clock, draw, event pass and
 // listing faults as the test sets them. The temporary and desktop folders are
 // folders of a private tree unless a test names others, so nothing reaches the
@@ -45,3 +47,5 @@ public:
     EventPass& eventPass() override { return events; }
     int listingFault(const QString& path) const override { return fault ? fault(path) : 0; }
 };
+
+} // namespace velloran

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace velloran {
+
 // The window as the commands see it, recording what they show.
 class FakeWindowHost final : public WindowHost
 {
@@ -61,3 +63,5 @@ inline FileListModel& operator<<(FileListModel& list, const QString& path)
     list.append(path);
     return list;
 }
+
+} // namespace velloran

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 
+using namespace velloran;
+
 RunFixture::RunFixture()
     : work(tree.folder("work")), shell(env.interpreterPath(), [](const QString&) { return false; })
 {

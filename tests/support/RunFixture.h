@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+namespace velloran {
+
 class ConversionRun;
 
 // A conversion run with the real tools over a temporary tree: a private work
@@ -31,3 +33,5 @@ public:
     // Files of a folder, hidden ones too, sorted by name.
     static QStringList entries(const QString& folder);
 };
+
+} // namespace velloran

@@ -2,6 +2,8 @@
 
 #include "list/FileDialogAnswer.h"
 
+using namespace velloran;
+
 bool ScriptedUserInterface::messageBox(const QString& text, MessageButtons buttons,
                                        MessageIcon icon, const QString& title)
 {
@@ -17,7 +19,7 @@ QString ScriptedUserInterface::showOpen(QObject*, const OpenFileRequest& request
 {
     openRequests.append(request);
     const QString answer = openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
-    CheckFileDialogAnswerFits(answer, request.maxFileSize);
+    checkFileDialogAnswerFits(answer, request.maxFileSize);
     return answer;
 }
 

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace velloran {
+
 // Records every box and dialog and answers from scripted queues. An empty
 // queue answers "cancel" (No, empty text).
 class ScriptedUserInterface final : public UserInterface
@@ -46,3 +48,5 @@ public:
 
     QStringList boxTexts() const;
 };
+
+} // namespace velloran

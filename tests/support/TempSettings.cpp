@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace velloran;
+
 QString TempSettings::file() const
 {
     return folder() + u'/' + QLatin1String(SettingsStore::kSection) + QStringLiteral(".conf");

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace velloran {
+
 // A settings store of the test's own, in a temporary folder: the real user's
 // store is never read or written.
 class TempSettings final
@@ -21,3 +23,5 @@ public:
 private:
     TempTree m_tree;
 };
+
+} // namespace velloran

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace velloran;
+
 WindowFixture::WindowFixture(const QString& settingsFile)
     : settings(settingsFile.isEmpty() ? ownSettings.file() : settingsFile)
 {

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace velloran {
+
 // A control of the window by its name; a missing one ends the test program.
 template <class Widget> Widget* ControlOf(const Form1& form, const char* name)
 {
@@ -55,3 +57,5 @@ public:
 private:
     std::unique_ptr<Form1> m_form;
 };
+
+} // namespace velloran
