@@ -217,21 +217,22 @@ void AddFolder(UserInterface& ui, SettingsStore& settings, Environment& environm
     QObject* owner = host.ownerWindow();
     QString extension;
     trap.step(100, [&] {
-        extension = ui.inputBox(owner, kExtensionPrompt, QString(),
-                                settings.read(QStringLiteral("Extension"), QStringLiteral("ogg")));
+        extension = ui.inputBox(
+            owner, kExtensionPrompt, QString(),
+            settings.read(QLatin1String(SettingsKey::Extension), QStringLiteral("ogg")));
     });
     if (trap.test(102, [&] { return extension.isEmpty(); }))
         return;
-    trap.step(104, [&] { settings.write(QStringLiteral("Extension"), extension); });
+    trap.step(104, [&] { settings.write(QLatin1String(SettingsKey::Extension), extension); });
 
     QString folder;
     trap.step(106, [&] {
         folder = BrowseForFolder(ui, owner, QLatin1String(kBrowsePrompt),
-                                 settings.read(QStringLiteral("LastFolder"), QString()));
+                                 settings.read(QLatin1String(SettingsKey::LastFolder), QString()));
     });
     if (trap.test(108, [&] { return folder.isEmpty(); }))
         return;
-    trap.step(334, [&] { settings.write(QStringLiteral("LastFolder"), folder); });
+    trap.step(334, [&] { settings.write(QLatin1String(SettingsKey::LastFolder), folder); });
 
     trap.step(114, [&] { host.SetMousePointer(PointerShape::Hourglass); });
     QStringList folders;

@@ -17,7 +17,7 @@ using namespace velloran;
 
 namespace {
 const QString kKey = QStringLiteral("lanterns");
-const QString kSnapshot = QStringLiteral("Snapshot");
+const QString kSnapshot = QLatin1String(SettingsKey::Snapshot);
 const QChar kListSeparator = u'|';
 
 QString sampleFolder(const Environment& environment)

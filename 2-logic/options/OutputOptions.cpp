@@ -9,25 +9,21 @@
 
 using namespace velloran;
 
-namespace {
-namespace Key {
-const auto Option1 = QStringLiteral("Option1");
-const auto Option2 = QStringLiteral("Option2");
-const auto Text1 = QStringLiteral("Text1");
-const auto LastFolderDot = QStringLiteral("LastFolderDot");
-} // namespace Key
-} // namespace
-
 namespace velloran {
 void restoreOutputOptions(ErrorTrap& trap, SettingsStore& settings, Environment& environment,
                           WindowHost& host)
 {
-    trap.step(132, [&] { host.setText1(settings.read(Key::Text1, environment.desktopFolder())); });
+    trap.step(132, [&] {
+        host.setText1(
+            settings.read(QLatin1String(SettingsKey::Text1), environment.desktopFolder()));
+    });
     trap.step(134, [&] {
-        host.setOptionSelected(1, readBoolean(settings.read(Key::Option1, QStringLiteral("1"))));
+        host.setOptionSelected(1, readBoolean(settings.read(QLatin1String(SettingsKey::Option1),
+                                                            QStringLiteral("1"))));
     });
     trap.step(136, [&] {
-        host.setOptionSelected(2, readBoolean(settings.read(Key::Option2, QStringLiteral("0"))));
+        host.setOptionSelected(2, readBoolean(settings.read(QLatin1String(SettingsKey::Option2),
+                                                            QStringLiteral("0"))));
     });
     if (trap.test(138, [&] { return host.option1Selected(); }))
         trap.step(140, [&] { host.setFolderFrameEnabled(true); });
@@ -39,8 +35,8 @@ void storeOutputOptions(UserInterface& ui, SettingsStore& settings, WindowHost& 
                         const char* procedure)
 {
     runReported(ui, TrapModule::Form1, procedure, [&] {
-        settings.write(Key::Option1, booleanText(host.option1Selected()));
-        settings.write(Key::Option2, booleanText(host.option2Selected()));
+        settings.write(QLatin1String(SettingsKey::Option1), booleanText(host.option1Selected()));
+        settings.write(QLatin1String(SettingsKey::Option2), booleanText(host.option2Selected()));
     });
     host.setFolderFrameEnabled(host.option1Selected());
 }
@@ -48,7 +44,7 @@ void storeOutputOptions(UserInterface& ui, SettingsStore& settings, WindowHost& 
 void storeOutputFolder(UserInterface& ui, SettingsStore& settings, WindowHost& host)
 {
     runReported(ui, TrapModule::Form1, "Text1_Change",
-                [&] { settings.write(Key::Text1, host.text1()); });
+                [&] { settings.write(QLatin1String(SettingsKey::Text1), host.text1()); });
 }
 
 void browseOutputFolder(UserInterface& ui, SettingsStore& settings, WindowHost& host)
@@ -56,13 +52,13 @@ void browseOutputFolder(UserInterface& ui, SettingsStore& settings, WindowHost& 
     ErrorTrap trap(ui, TrapModule::Form1, "PushButton4_Click");
     QString startFolder;
     QString folder;
-    trap.step(100, [&] { startFolder = settings.read(Key::LastFolderDot); });
+    trap.step(100, [&] { startFolder = settings.read(QLatin1String(SettingsKey::LastFolderDot)); });
     trap.step(100, [&] {
         folder = BrowseForFolder(ui, host.ownerWindow(), QLatin1String(kBrowsePrompt), startFolder);
     });
     if (trap.test(102, [&] { return folder.isEmpty(); }))
         return;
-    trap.step(104, [&] { settings.write(Key::LastFolderDot, folder); });
+    trap.step(104, [&] { settings.write(QLatin1String(SettingsKey::LastFolderDot), folder); });
     if (trap.test(104, [&] { return !folder.endsWith(kSep); }))
         trap.step(106, [&] { host.setText1(folder + kSep); });
     else

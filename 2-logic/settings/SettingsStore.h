@@ -4,6 +4,17 @@
 
 namespace velloran {
 
+// The keys of the store, as stored.
+namespace SettingsKey {
+inline constexpr auto Option1 = "Option1";
+inline constexpr auto Option2 = "Option2";
+inline constexpr auto Text1 = "Text1";
+inline constexpr auto LastFolderDot = "LastFolderDot";
+inline constexpr auto LastFolder = "LastFolder";
+inline constexpr auto Extension = "Extension";
+inline constexpr auto Snapshot = "Snapshot";
+} // namespace SettingsKey
+
 // The per-user settings store: application / section / key, all text. Every
 // read goes to the store, every write is on disk before it returns.
 class SettingsStore final

@@ -222,8 +222,9 @@ void Form1::Form_Load()
     if (trap.test(104, [&] { return FileExists(handPointer); }))
         trap.step(106, [&] { SetMouseIcon(loadCursorFile(handPointer)); });
     trap.step(108, [&] { homePageDraw(m_services.environment, m_services.ui); });
-    if (trap.test(108,
-                  [&] { return m_services.settings.read(QStringLiteral("Snapshot")).isEmpty(); }))
+    if (trap.test(108, [&] {
+            return m_services.settings.read(QLatin1String(SettingsKey::Snapshot)).isEmpty();
+        }))
         trap.step(108, [&] { RecordSampleList(m_services.environment, m_services.settings); });
     trap.step(128, [&] { m_fileList.setHeaderText(kListHeader); });
     trap.step(130, [&] { ListView1->header()->resizeSection(0, twips(7000)); });
