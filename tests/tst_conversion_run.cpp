@@ -85,7 +85,7 @@ void TestConversionRun::destinations_data()
     QTest::newRow("option 1, folder with separator") << "music/song.ogg" << true << "out/song.mp3";
     QTest::newRow("option 2") << "music/song.ogg" << false << "music/song.mp3";
     QTest::newRow("last extension only") << "music/live.set.OGG" << true << "out/live.set.mp3";
-    QTest::newRow("dotted folder, no extension") << "My.Files/track" << false << "My.Files/My.mp3";
+    QTest::newRow("dotted folder, no extension") << "My.Files/track" << false << "My.Files/track.mp3";
 }
 
 void TestConversionRun::destinations()

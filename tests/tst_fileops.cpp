@@ -4,11 +4,13 @@
 #include "support/TempTree.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velloran;
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void copyFileChecked_data();
     void copyFileChecked();
     void copyOverReadOnlyLeavesItAlone();
+    void copyOverAFileThisUserMayNotWrite();
     void failedCopyKeepsEarlierFileWhole();
     void writeBytesToFile();
     void writeBytesToFileErrors();
@@ -284,6 +287,36 @@ void TestFileOps::wildcard()
     QFETCH(QString, pattern);
     QFETCH(QString, name);
     QTEST(wildcardMatch(pattern, name), "matches");
+}
+
+// A folder the user may write, holding another user's file: the rename that
+// replaces a file would take it over, so the copy asks about the file itself.
+void TestFileOps::copyOverAFileThisUserMayNotWrite()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to make another user's file and then act as an ordinary user");
+    TempTree own;
+    ::chmod(QFile::encodeName(own.root()).constData(), 0755);
+    const QString folder = own.folder("shared");
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    const QString source = own.file("shared/new.mp3", "new");
+    const QString target = own.file("shared/theirs.mp3", "theirs");
+    ::chmod(QFile::encodeName(source).constData(), 0644);
+    ::chmod(QFile::encodeName(target).constData(), 0644);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // As "nobody", who may write the folder but not the file.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(100);
+        ::_exit(int(FsoCopyFile(source, target)));
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), int(CopyOutcome::TargetReadOnly));
+    QCOMPARE(own.read("shared/theirs.mp3"), QByteArray("theirs"));
+    QCOMPARE(QFileInfo(target).ownerId(), 0u);
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)

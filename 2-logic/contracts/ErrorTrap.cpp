@@ -29,13 +29,13 @@ bool ErrorTrap::step(int label, const std::function<void()>& statement)
     }
 }
 
-bool ErrorTrap::test(int label, const std::function<bool()>& condition)
+bool ErrorTrap::test(int label, const std::function<bool()>& condition, bool whenFailed)
 {
     try {
         return condition();
     } catch (...) {
         report(toRuntimeError(std::current_exception()), label);
-        return true;
+        return whenFailed;
     }
 }
 

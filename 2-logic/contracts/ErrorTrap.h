@@ -38,8 +38,9 @@ public:
     bool step(int label, const std::function<void()>& statement);
 
     // The test of a conditional step. A test that fails is reported and
-    // counts as true, so the step's action runs.
-    bool test(int label, const std::function<bool()>& condition);
+    // counts as `whenFailed`: true runs the step's action, false goes on with
+    // the line after the test's branch.
+    bool test(int label, const std::function<bool()>& condition, bool whenFailed = true);
 
     void report(const RuntimeError& error, int label);
 

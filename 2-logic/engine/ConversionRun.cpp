@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QThread>
+#include <sys/statvfs.h>
 
 using namespace velloran;
 
@@ -63,13 +64,50 @@ ItemFailure failureFor(CopyOutcome outcome)
         return ItemFailure::NoOutputFolder;
     case CopyOutcome::SourceMissing:
         return ItemFailure::NotConverted;
+    case CopyOutcome::FolderNotWritable:
+        return ItemFailure::DestinationFolderNotWritable;
     default:
         return ItemFailure::DestinationWriteFailed;
     }
 }
+
+// Why the source could not be staged in the work folder.
+ItemFailure stagingFailureFor(CopyOutcome outcome)
+{
+    switch (outcome) {
+    case CopyOutcome::SourceNotRegular:
+        return ItemFailure::NotRegularFile;
+    case CopyOutcome::DiskFull:
+        return ItemFailure::WorkFolderFull;
+    case CopyOutcome::WriteFailed:
+    case CopyOutcome::FolderNotWritable:
+        return ItemFailure::NotConverted;
+    default:
+        return ItemFailure::Unreadable;
+    }
+}
+
+// Less than this free in the work folder, and a failed item is put down to it.
+constexpr qint64 kWorkSpaceLow = 1 << 20;
+
+bool diskAlmostFull(const QString& folder)
+{
+    struct statvfs info = {};
+    return ::statvfs(encodePath(folder).constData(), &info) == 0 &&
+           qint64(info.f_bavail) * qint64(info.f_frsize) < kWorkSpaceLow;
+}
+
+const char* const kWorkFileNames[] = {WorkFile::Lame,   WorkFile::OggDec,   WorkFile::Script,
+                                      WorkFile::Source, WorkFile::Sentinel, WorkFile::Wave,
+                                      WorkFile::Result};
+
+QString canonical(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
 } // namespace
 
-QString velloran::describe(ItemFailure failure)
+QString velloran::describe(ItemFailure failure, const QString& folder)
 {
     switch (failure) {
     case ItemFailure::Unreadable:
@@ -88,6 +126,14 @@ QString velloran::describe(ItemFailure failure)
         return QStringLiteral("no output folder is selected");
     case ItemFailure::WouldReplaceSource:
         return QStringLiteral("the result would replace the source file itself");
+    case ItemFailure::NotRegularFile:
+        return QStringLiteral("it is not a regular file");
+    case ItemFailure::InWorkFolder:
+        return QStringLiteral("it lies in the work folder under a name the conversion uses");
+    case ItemFailure::DestinationFolderNotWritable:
+        return QStringLiteral("the result could not be saved: no permission to write in ") + folder;
+    case ItemFailure::WorkFolderFull:
+        return QStringLiteral("the work folder's disk is full");
     }
     return {};
 }
@@ -109,7 +155,9 @@ void ConversionRun::PushButton2_Click()
         return;
     trap.step(102, [&] { m_host.SetConvertBusy(true); });
 
-    if (trap.test(104, [&] { return m_host.rows().count() <= 0; })) {
+    // A failing test of line 104 goes on with line 106, not with "No files added.".
+    if (trap.test(
+            104, [&] { return m_host.rows().count() <= 0; }, false)) {
         trap.step(184, [&] { say(RunMessage::NoFiles); });
     } else if (!trap.test(
                    106, [&] { return FolderExists(m_host.text1()) || m_host.option2Selected(); })) {
@@ -126,15 +174,29 @@ void ConversionRun::runItems(ErrorTrap& trap)
     // Tools under fixed names may only live in a folder nobody else can write,
     // and two runs must never share the work files.
     const WorkFolder work = resolveWorkFolder(m_environment);
+    QString refusal = work.problem;
     QLockFile lock(work.path + kSep + QStringLiteral("velloran.lock"));
     lock.setStaleLockTime(0);
-    if (!work.isValid() || !lock.tryLock(0)) {
+    if (work.isValid() && !lock.tryLock(0)) {
+        // Only a lock that a running program holds means another run.
+        if (lock.error() == QLockFile::LockFailedError) {
+            refusal = QLatin1String(RunMessage::AnotherRun);
+        } else {
+            const QString why = whyNotWritable(work.path);
+            refusal =
+                QStringLiteral("Velloran cannot write in its work folder \"%1\": %2. Make "
+                               "room or allow writing there, then try again.")
+                    .arg(work.path,
+                         why.isEmpty() ? QStringLiteral("the lock file could not be made") : why);
+        }
+    }
+    if (!refusal.isEmpty()) {
         m_host.SetMousePointer(PointerShape::Default);
-        m_ui.messageBox(work.isValid() ? QLatin1String(RunMessage::AnotherRun) : work.problem,
-                        MessageButtons::Ok, MessageIcon::None, {});
+        m_ui.messageBox(refusal, MessageButtons::Ok, MessageIcon::None, {});
         return;
     }
-    const QString& T = work.path;
+    QSet<QString> listedWorkFiles;
+    const QString T = workFilesFolder(work.path, m_host.rows().count(), listedWorkFiles);
 
     writeToolIfMissing(trap, 108, 110, ToolResource::Lame, workPath(T, WorkFile::Lame));
     writeToolIfMissing(trap, 112, 114, ToolResource::OggDec, workPath(T, WorkFile::OggDec));
@@ -144,7 +206,7 @@ void ConversionRun::runItems(ErrorTrap& trap)
     int n = 0;
     trap.step(122, [&] { n = m_host.rows().count(); });
     for (int i = 1; i <= n; ++i)
-        convertItem(trap, T, i, report);
+        convertItem(trap, T, i, report, listedWorkFiles);
 
     trap.step(170, [&] { KillFile(workPath(T, WorkFile::Lame), &m_environment.eventPass()); });
     trap.step(172, [&] { KillFile(workPath(T, WorkFile::OggDec), &m_environment.eventPass()); });
@@ -154,23 +216,53 @@ void ConversionRun::runItems(ErrorTrap& trap)
         m_host.setProgressValue(0);
         m_host.setProgressText(QLatin1String(kProgressIdleText));
     });
+    // A "Done." box left open must not keep another window from converting.
+    lock.unlock();
     trap.step(180, [&] {
         m_ui.messageBox(report.closingMessage(n), MessageButtons::Ok, MessageIcon::None, {});
     });
 }
 
+QString ConversionRun::workFilesFolder(const QString& T, int rowCount,
+                                       QSet<QString>& listedWorkFiles) const
+{
+    QSet<QString> workFiles;
+    for (const char* name : kWorkFileNames) {
+        const QString path = canonical(workPath(T, name));
+        if (!path.isEmpty())
+            workFiles.insert(path);
+    }
+    for (int row = 1; row <= rowCount && !workFiles.isEmpty(); ++row) {
+        const QString path = canonical(m_host.rows().text(row));
+        if (workFiles.contains(path))
+            listedWorkFiles.insert(path);
+    }
+    if (listedWorkFiles.isEmpty())
+        return T;
+    // T is private, so a folder of ours in it is too.
+    const QString inner = T + QStringLiteral("/velloran-run");
+    return preparePrivateFolder(inner).isEmpty() ? inner : T;
+}
+
 void ConversionRun::convertItem(ErrorTrap& trap, const QString& T, int row,
-                                velloran::RunReport& report)
+                                velloran::RunReport& report, const QSet<QString>& listedWorkFiles)
 {
     Item item;
     item.row = row;
     showItem(trap, item);
-    stageItem(trap, T, item);
-    runScript(trap, T, item);
-    findDestination(trap, item);
-    saveResult(trap, T, item, report);
-    if (item.failure)
-        report.addFailure(item.source, *item.failure);
+    if (listedWorkFiles.contains(canonical(item.source))) {
+        // Staging it would replace or delete it: it is left as it is.
+        item.failure = ItemFailure::InWorkFolder;
+    } else {
+        stageItem(trap, T, item);
+        runScript(trap, T, item);
+        findDestination(trap, item);
+        saveResult(trap, T, item, report);
+    }
+    if (item.failure) {
+        const QString who = item.source.isEmpty() ? QStringLiteral("row %1").arg(row) : item.source;
+        report.addFailure(who, *item.failure, item.failureFolder);
+    }
 }
 
 // Labels 124 to 136: the progress, the row's path, the pause.
@@ -209,13 +301,12 @@ void ConversionRun::stageItem(ErrorTrap& trap, const QString& T, Item& item)
     trap.step(140, [&] {
         const CopyOutcome staged = copyFileWithOutcome(item.source, stagedSource);
         if (staged != CopyOutcome::Copied)
-            item.failure = staged == CopyOutcome::WriteFailed ? ItemFailure::NotConverted
-                                                              : ItemFailure::Unreadable;
+            item.failure = stagingFailureFor(staged);
     });
     trap.step(142, [&] { KillFile(workPath(T, WorkFile::Wave), events); });
     trap.step(144, [&] { KillFile(workPath(T, WorkFile::Result), events); });
     trap.step(146, [&] { KillFile(sentinel, events); });
-    item.sourceSeconds = oggVorbisDuration(stagedSource);
+    item.probe = probeOggVorbis(stagedSource);
     trap.step(148, [&] { CopyFileChecked(stagedSource, sentinel); });
 }
 
@@ -239,8 +330,9 @@ void ConversionRun::runScript(ErrorTrap& trap, const QString& T, Item& item)
 // Labels 156 to 164: the result's path, by the output option.
 void ConversionRun::findDestination(ErrorTrap& trap, Item& item)
 {
-    const auto mp3Name = [&] {
-        return GetFileName(RemoveExtension(item.source) + QStringLiteral(".mp3"));
+    // The extension comes off the file's own name, never off a dotted folder's.
+    const auto mp3Name = [&]() -> QString {
+        return RemoveExtension(GetFileName(item.source)) + QStringLiteral(".mp3");
     };
     if (trap.test(156, [&] { return m_host.option1Selected(); }))
         trap.step(158, [&] { item.destination = m_host.text1() + kSep + mp3Name(); });
@@ -263,46 +355,67 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& T, Item& item,
         return;
     }
     const QString result = workPath(T, WorkFile::Result);
-    if (!resultIsComplete(item.sourceSeconds, mp3Duration(result))) {
-        item.failure = ItemFailure::NotConverted;
+    // Refused only when certainly incomplete: no Ogg Vorbis source, a source
+    // cut off inside a page, no audio, or less audio than a source of known
+    // length holds.
+    if (!item.probe.isVorbis || item.probe.truncated ||
+        !resultIsComplete(item.probe.certainSeconds, mp3Duration(result))) {
+        item.failure = diskAlmostFull(T) ? ItemFailure::WorkFolderFull : ItemFailure::NotConverted;
         return;
     }
-    const QString destination = report.uniqueDestination(*item.destination);
+    const QString destination = report.uniqueDestination(*item.destination, item.source);
     if (sameFile(destination, item.source)) {
         item.failure = ItemFailure::WouldReplaceSource;
         return;
     }
     trap.step(166, [&] {
         const CopyOutcome saved = copyFileWithOutcome(result, destination);
-        if (saved != CopyOutcome::Copied)
+        if (saved != CopyOutcome::Copied) {
             item.failure = failureFor(saved);
+            item.failureFolder = GetFolderPart(destination);
+        }
     });
     if (!item.failure)
         report.addSaved(item.source, *item.destination, destination);
 }
 
 namespace velloran {
-void RunReport::addFailure(const QString& source, ItemFailure reason)
+namespace {
+// The same file under any spelling of its path.
+QString sourceKey(const QString& source)
 {
-    m_failures.append({source, reason});
+    const QString path = canonical(source);
+    return path.isEmpty() ? source : path;
+}
+} // namespace
+
+void RunReport::addFailure(const QString& item, ItemFailure reason, const QString& folder)
+{
+    m_failures.append({item, reason, folder});
 }
 
 void RunReport::addSaved(const QString& source, const QString& destination, const QString& savedAs)
 {
-    m_saved.insert(savedAs);
+    m_saved.insert(savedAs, sourceKey(source));
     if (savedAs != destination)
         m_renamed.append({source, savedAs});
 }
 
-QString RunReport::uniqueDestination(const QString& destination) const
+QString RunReport::uniqueDestination(const QString& destination, const QString& source) const
 {
-    if (!m_saved.contains(destination))
+    // A source converted again replaces its own earlier result.
+    const QString key = sourceKey(source);
+    const auto sameSource = [&](const QString& path) { return m_saved.value(path) == key; };
+    if (!m_saved.contains(destination) || sameSource(destination))
         return destination;
-    // Another item of this run was saved under this name: keep both.
+    // Another source's result of this run has this name: keep both, and never
+    // take the name of a file that was there before the run.
     const QString stem = RemoveExtension(destination);
     for (int k = 2;; ++k) {
         const QString candidate = stem + QStringLiteral(" (%1).mp3").arg(k);
-        if (!m_saved.contains(candidate))
+        if (m_saved.contains(candidate)
+                ? sameSource(candidate)
+                : !QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
     }
 }
@@ -315,16 +428,18 @@ QString RunReport::closingMessage(int itemCount) const
                     .arg(m_failures.size())
                     .arg(itemCount);
         for (qsizetype k = 0; k < m_failures.size() && k < kListedFailures; ++k)
-            text += u'\n' + m_failures[k].source + QStringLiteral(": ") +
-                    describe(m_failures[k].reason);
+            text += u'\n' + m_failures[k].item + QStringLiteral(": ") +
+                    describe(m_failures[k].reason, m_failures[k].folder);
         if (m_failures.size() > kListedFailures)
             text += QStringLiteral("\nand %1 more").arg(m_failures.size() - kListedFailures);
     }
     if (!m_renamed.isEmpty()) {
         text += QStringLiteral("\n\nSaved under a new name, so that no result of this run "
                                "replaced another:");
-        for (const Renamed& r : m_renamed)
-            text += u'\n' + r.source + QStringLiteral(" → ") + r.savedAs;
+        for (qsizetype k = 0; k < m_renamed.size() && k < kListedFailures; ++k)
+            text += u'\n' + m_renamed[k].source + QStringLiteral(" → ") + m_renamed[k].savedAs;
+        if (m_renamed.size() > kListedFailures)
+            text += QStringLiteral("\nand %1 more").arg(m_renamed.size() - kListedFailures);
     }
     return text;
 }

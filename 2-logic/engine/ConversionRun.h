@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/ResultCheck.h"
+
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -36,29 +39,37 @@ enum class ItemFailure
     DestinationWriteFailed,
     NoOutputFolder,
     WouldReplaceSource,
+    NotRegularFile,
+    InWorkFolder,
+    DestinationFolderNotWritable,
+    WorkFolderFull,
 };
 
-QString describe(ItemFailure failure);
+// In plain words; `folder` names the folder a failure concerns.
+QString describe(ItemFailure failure, const QString& folder = {});
 
 // What one click of "Start Converting" has to tell at its end: the items that
 // produced no MP3, and the results saved under a new name.
 class RunReport final
 {
 public:
-    void addFailure(const QString& source, ItemFailure reason);
+    // `item` names the source, or the row when its path could not be read.
+    void addFailure(const QString& item, ItemFailure reason, const QString& folder = {});
     // A result saved at `destination`; `savedAs` differs when it was renamed.
     void addSaved(const QString& source, const QString& destination, const QString& savedAs);
-    // The destination itself when no result of this run has that name yet,
-    // else the first free "name (k).mp3".
-    QString uniqueDestination(const QString& destination) const;
+    // Where the result of `source` goes: the destination itself, unless a
+    // result of another source was saved there in this run; then the first
+    // "name (k).mp3" that is neither on disk nor a result of this run.
+    QString uniqueDestination(const QString& destination, const QString& source) const;
     // "Done.", then what went wrong, if anything.
     QString closingMessage(int itemCount) const;
 
 private:
     struct Failure
     {
-        QString source;
+        QString item;
         ItemFailure reason;
+        QString folder;
     };
     struct Renamed
     {
@@ -67,7 +78,8 @@ private:
     };
     QList<Failure> m_failures;
     QList<Renamed> m_renamed;
-    QSet<QString> m_saved;
+    // Each saved result and the source it came from.
+    QHash<QString, QString> m_saved;
 };
 
 // The "Start Converting" command: converts every row of the list through the
@@ -88,12 +100,18 @@ private:
         int row = 0;
         QString source;
         std::optional<ItemFailure> failure;
-        std::optional<double> sourceSeconds;
+        // The folder a failure concerns, for its report.
+        QString failureFolder;
+        OggVorbisProbe probe;
         std::optional<QString> destination;
     };
 
     void runItems(ErrorTrap& trap);
-    void convertItem(ErrorTrap& trap, const QString& T, int row, velloran::RunReport& report);
+    // The folder the work files go to: T, or a private folder in it when a
+    // listed file lies in T under a work file's name (it must stay untouched).
+    QString workFilesFolder(const QString& T, int rowCount, QSet<QString>& listedWorkFiles) const;
+    void convertItem(ErrorTrap& trap, const QString& T, int row, velloran::RunReport& report,
+                     const QSet<QString>& listedWorkFiles);
     // The stages of one item, in their order.
     void showItem(ErrorTrap& trap, Item& item);
     void stageItem(ErrorTrap& trap, const QString& T, Item& item);

@@ -1,6 +1,8 @@
 #include "engine/ResultCheck.h"
 
 #include <QFile>
+#include <QHash>
+#include <QList>
 
 #include <algorithm>
 
@@ -49,33 +51,141 @@ FrameHeader parseFrame(const unsigned char* p)
 }
 } // namespace
 
-std::optional<double> velloran::oggVorbisDuration(const QString& path)
+namespace {
+// One logical stream of an Ogg file, as far as its pages tell.
+struct OggStream
 {
+    quint32 rate = 0;
+    int shortBlock = 0;
+    int longBlock = 0;
+    // Granule positions of the first and the last page that end audio.
+    qint64 first = -1;
+    qint64 last = -1;
+    // Packets the first audio page completes.
+    int firstPagePackets = 0;
+};
+
+constexpr qint64 kNoGranule = -1;
+
+// Samples a stream certainly plays. A packet yields at most half a long block,
+// so a first audio page whose granule position is within what its packets can
+// hold belongs to a stream that starts at 0, as encoders write them. A larger
+// one (a recording cut from a live stream) starts later; since every packet
+// after the first yields at least half a short block, its audio starts no
+// later than that granule position less that much.
+std::optional<qint64> certainSamples(const OggStream& stream)
+{
+    if (stream.rate == 0 || stream.first < 0 || stream.last < stream.first)
+        return std::nullopt;
+    if (stream.first <= qint64(stream.firstPagePackets) * (stream.longBlock / 2))
+        return stream.last;
+    const qint64 leastOnFirstPage =
+        qint64(std::max(0, stream.firstPagePackets - 1)) * (stream.shortBlock / 2);
+    return stream.last - (stream.first - leastOnFirstPage);
+}
+
+// Where the first page starts: 0, or past an ID3v2 tag.
+qint64 firstPageOffset(QFile& file)
+{
+    const QByteArray head = file.read(10);
+    if (head.size() < 10 || !head.startsWith("ID3"))
+        return 0;
+    const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
+    const qint64 size =
+        (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+    const bool footer = h[5] & 0x10;
+    return 10 + size + (footer ? 10 : 0);
+}
+} // namespace
+
+OggVorbisProbe velloran::probeOggVorbis(const QString& path)
+{
+    OggVorbisProbe probe;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray head = file.read(4096);
-    // First page: the Vorbis identification header carries the sample rate.
-    const qsizetype id = head.indexOf("\x01vorbis");
-    if (!head.startsWith("OggS") || id < 0 || id + 16 > head.size())
-        return std::nullopt;
-    const quint32 rate = le32(head.constData() + id + 12);
-    if (rate == 0)
-        return std::nullopt;
-    // The last page with a granule position gives the sample count.
+        return probe;
     const qint64 size = file.size();
-    const qint64 tailSize = std::min<qint64>(size, 256 * 1024);
-    file.seek(size - tailSize);
-    const QByteArray tail = file.read(tailSize);
-    for (qsizetype at = tail.lastIndexOf("OggS"); at >= 0;
-         at = at > 0 ? tail.lastIndexOf("OggS", at - 1) : -1) {
-        if (at + 14 > tail.size())
-            continue;
-        const qint64 granule = le64(tail.constData() + at + 6);
-        if (granule > 0)
-            return double(granule) / rate;
+    qint64 at = firstPageOffset(file);
+    QHash<quint32, OggStream> streams;
+    QList<quint32> order;
+    bool foreign = false;
+    bool broken = false;
+    while (at < size) {
+        if (!file.seek(at)) {
+            broken = true;
+            break;
+        }
+        const QByteArray header = file.read(27);
+        if (header.size() < 27) {
+            probe.truncated = true;
+            break;
+        }
+        if (!header.startsWith("OggS") || header[4] != 0) {
+            broken = true;
+            break;
+        }
+        const auto segmentCount = quint8(header[26]);
+        const QByteArray lacing = file.read(segmentCount);
+        if (lacing.size() < segmentCount) {
+            probe.truncated = true;
+            break;
+        }
+        qint64 bodySize = 0;
+        int packets = 0;
+        for (const char value : lacing) {
+            bodySize += quint8(value);
+            if (quint8(value) < 255)
+                ++packets;
+        }
+        const qint64 granule = le64(header.constData() + 6);
+        const quint32 serial = le32(header.constData() + 14);
+        const bool beginsStream = header[5] & 0x02;
+        if (beginsStream) {
+            const QByteArray id = file.read(std::min<qint64>(bodySize, 30));
+            OggStream stream;
+            if (id.size() >= 29 && id.startsWith("\x01vorbis")) {
+                stream.rate = le32(id.constData() + 12);
+                stream.shortBlock = 1 << (quint8(id[28]) & 0x0F);
+                stream.longBlock = 1 << (quint8(id[28]) >> 4);
+            } else {
+                foreign = true;
+            }
+            streams.insert(serial, stream);
+            order << serial;
+        } else if (!streams.contains(serial)) {
+            broken = true; // a page of a stream that never began
+            break;
+        }
+        if (at + 27 + segmentCount + bodySize > size)
+            probe.truncated = true;
+        OggStream& stream = streams[serial];
+        if (granule != kNoGranule && granule > 0) {
+            if (stream.first < 0) {
+                stream.first = granule;
+                stream.firstPagePackets = packets;
+            }
+            stream.last = granule;
+        }
+        at += 27 + segmentCount + bodySize;
     }
-    return std::nullopt;
+    probe.isVorbis = !order.isEmpty() && !foreign;
+    if (!probe.isVorbis || broken)
+        return probe;
+    double seconds = 0;
+    for (const quint32 serial : std::as_const(order)) {
+        const OggStream& stream = streams[serial];
+        const std::optional<qint64> samples = certainSamples(stream);
+        if (!samples)
+            return probe;
+        seconds += double(*samples) / stream.rate;
+    }
+    probe.certainSeconds = seconds;
+    return probe;
+}
+
+std::optional<double> velloran::oggVorbisDuration(const QString& path)
+{
+    return probeOggVorbis(path).certainSeconds;
 }
 
 std::optional<double> velloran::mp3Duration(const QString& path)
@@ -111,8 +221,10 @@ std::optional<double> velloran::mp3Duration(const QString& path)
 bool velloran::resultIsComplete(std::optional<double> sourceSeconds,
                                 std::optional<double> resultSeconds)
 {
-    if (!sourceSeconds || !resultSeconds)
+    if (!resultSeconds)
         return false;
+    if (!sourceSeconds)
+        return true;
     // The encoder adds a few frames of delay and padding; losing more than a
     // quarter second (or 2 %) means the result was cut short.
     const double tolerance = std::max(0.25, 0.02 * *sourceSeconds);

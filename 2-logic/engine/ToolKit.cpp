@@ -5,6 +5,7 @@
 #include "platform/RuntimeError.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <QFile>
@@ -49,34 +50,6 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Makes the private folder, or checks the one already there. Empty when it
-// may be used; else why not. Nothing is written into a folder that fails.
-QString preparePrivateFolder(const QString& path)
-{
-    const QByteArray native = encodePath(path);
-    const bool created = ::mkdir(native.constData(), 0700) == 0;
-    if (!created && errno != EEXIST)
-        return QStringLiteral("it could not be made (%1)").arg(systemError(errno));
-
-    // Judge the very folder we opened, not whatever the name points to later.
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info = {};
-    if (fd < 0) {
-        const int error = errno;
-        if (::lstat(native.constData(), &info) == 0 && !unsafeBecause(info, 0).isEmpty())
-            return unsafeBecause(info, 0);
-        return QStringLiteral("it could not be opened (%1)").arg(systemError(error));
-    }
-    // The umask may have taken rights from the owner of a folder we just made.
-    if (created)
-        ::fchmod(fd, 0700);
-    const bool known = ::fstat(fd, &info) == 0;
-    ::close(fd);
-    if (!known)
-        return QStringLiteral("its status could not be read");
-    return unsafeBecause(info, S_IRWXG | S_IRWXO);
-}
-
 // `why` completes "TEMP names no folder ..., and ...".
 QString noFolderProblem(const QString& why)
 {
@@ -119,4 +92,61 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
         return {path, {}};
     return {QString(),
             noFolderProblem(QStringLiteral("\"%1\" cannot be used because %2").arg(path, reason))};
+}
+
+// Makes the private folder, or checks the one already there. Empty when it
+// may be used; else why not. Nothing is written into a folder that fails.
+QString velloran::preparePrivateFolder(const QString& path)
+{
+    const QByteArray native = encodePath(path);
+    const bool created = ::mkdir(native.constData(), 0700) == 0;
+    if (!created && errno != EEXIST)
+        return QStringLiteral("it could not be made (%1)").arg(systemError(errno));
+
+    // Judge the very folder we opened, not whatever the name points to later.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info = {};
+    if (fd < 0) {
+        const int error = errno;
+        if (::lstat(native.constData(), &info) == 0 && !unsafeBecause(info, 0).isEmpty())
+            return unsafeBecause(info, 0);
+        return QStringLiteral("it could not be opened (%1)").arg(systemError(error));
+    }
+    // The umask may have taken rights from the owner of a folder we just made.
+    if (created)
+        ::fchmod(fd, 0700);
+    const bool known = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!known)
+        return QStringLiteral("its status could not be read");
+    return unsafeBecause(info, S_IRWXG | S_IRWXO);
+}
+
+QString velloran::whyNotWritable(const QString& folder)
+{
+    QByteArray probe = encodePath(folder + QStringLiteral("/.velloran-probe-XXXXXX"));
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    int error = errno;
+    if (fd >= 0) {
+        // A full disk still has room for an empty file.
+        const char byte = 0;
+        const bool written = ::write(fd, &byte, 1) == 1;
+        error = errno;
+        ::close(fd);
+        ::unlink(probe.constData());
+        if (written)
+            return {};
+    }
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("you have no permission to write there");
+    case EROFS:
+        return QStringLiteral("it is on a disk that is read-only");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("its disk is full");
+    default:
+        return systemError(error);
+    }
 }

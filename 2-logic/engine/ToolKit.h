@@ -41,4 +41,11 @@ struct WorkFolder
 // temporary folder. Computed afresh at every call.
 WorkFolder resolveWorkFolder(const Environment& environment);
 
+// Makes a folder only its owner may use (mode 0700), or checks the one already
+// there. Empty when it may be used; else why not, in plain words.
+QString preparePrivateFolder(const QString& path);
+
+// Why a file cannot be made in the folder, in plain words; empty when one can.
+QString whyNotWritable(const QString& folder);
+
 } // namespace velloran

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <QFileInfo>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,32 @@ bool copyContent(int from, int to)
         if (!writeAll(to, buffer, n))
             return false;
     }
+}
+
+CopyOutcome outcomeForWriteError(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return CopyOutcome::FolderNotWritable;
+    case ENOSPC:
+    case EDQUOT:
+        return CopyOutcome::DiskFull;
+    default:
+        return CopyOutcome::WriteFailed;
+    }
+}
+
+// The file a symbolic link points to, through any chain of links; the path
+// itself when it is no link.
+QString linkTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
 int writeErrorNumber(int error)
@@ -142,20 +169,32 @@ CopyOutcome velloran::copyFileWithOutcome(const QString& source, const QString& 
     return FsoCopyFile(s, d);
 }
 
-CopyOutcome FsoCopyFile(const QString& source, const QString& destination)
+CopyOutcome FsoCopyFile(const QString& source, const QString& requested)
 {
+    // A link stays a link: the file it points to is the one replaced.
+    const QString destination = linkTarget(requested);
     struct stat target
     {
     };
     const bool replacing = statPath(destination, target);
-    if (replacing && S_ISDIR(target.st_mode))
+    if (replacing && !S_ISREG(target.st_mode))
         return CopyOutcome::WriteFailed;
-    if (replacing && !(target.st_mode & S_IWUSR))
+    // Renaming over a file needs only the folder's permission: ask whether this
+    // user may write the file itself, and keep the owner's bit for root too.
+    if (replacing &&
+        (!(target.st_mode & S_IWUSR) || ::access(encodePath(destination).constData(), W_OK) != 0))
         return CopyOutcome::TargetReadOnly;
 
-    Fd in{::open(encodePath(source).constData(), O_RDONLY | O_CLOEXEC)};
+    // Opened without waiting: a named pipe would block the window for good.
+    Fd in{::open(encodePath(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (in.fd < 0)
         return CopyOutcome::SourceMissing;
+    struct stat sourceInfo
+    {
+    };
+    if (::fstat(in.fd, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
+        return CopyOutcome::SourceNotRegular;
+    ::fcntl(in.fd, F_SETFL, ::fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
 
     // Write beside the destination, then rename over it: a failed copy leaves
     // the earlier file whole and no partial file behind.
@@ -164,7 +203,7 @@ CopyOutcome FsoCopyFile(const QString& source, const QString& destination)
         encodePath(folder + u'.' + GetFileName(destination) + QStringLiteral(".part-XXXXXX"));
     Fd out{::mkostemp(tempName.data(), O_CLOEXEC)};
     if (out.fd < 0)
-        return CopyOutcome::WriteFailed;
+        return outcomeForWriteError(errno);
     mode_t mode = 0666;
     if (replacing) {
         mode = target.st_mode & 07777;
@@ -173,12 +212,16 @@ CopyOutcome FsoCopyFile(const QString& source, const QString& destination)
         ::umask(mask);
         mode &= ~mask;
     }
-    const bool written = copyContent(in.fd, out.fd) && ::fchmod(out.fd, mode) == 0;
+    // On disk before the rename: a power cut leaves the old file or the new one.
+    const bool written =
+        copyContent(in.fd, out.fd) && ::fchmod(out.fd, mode) == 0 && ::fsync(out.fd) == 0;
+    const int writeError = errno;
     const bool closed = ::close(out.release()) == 0;
     if (!written || !closed ||
         ::rename(tempName.constData(), encodePath(destination).constData()) != 0) {
+        const int error = written && closed ? errno : writeError;
         ::unlink(tempName.constData());
-        return CopyOutcome::WriteFailed;
+        return outcomeForWriteError(error);
     }
     return CopyOutcome::Copied;
 }

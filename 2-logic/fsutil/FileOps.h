@@ -12,8 +12,11 @@ enum class CopyOutcome
     BlankArgument,
     SourceMissing,       // no readable source file
     TargetFolderMissing, // the destination's folder does not exist
-    TargetReadOnly,      // an existing read-only destination is left as it was
-    WriteFailed,         // reading, writing or replacing failed (disk full, folder gone)
+    TargetReadOnly,      // an existing destination this user may not write is left as it was
+    FolderNotWritable,   // no permission to make a file in the destination's folder
+    DiskFull,            // the destination's disk (or quota) is full
+    SourceNotRegular,    // the source is a pipe, socket or device: never opened for reading
+    WriteFailed,         // reading, writing or replacing failed otherwise
 };
 
 // The copy of CopyFileChecked, telling what happened.
@@ -34,7 +37,9 @@ void FsoDeleteFile(const QString& path);
 // Copies when the source exists and the destination's folder exists; never reports.
 void CopyFileChecked(const QString& source, const QString& destination);
 // Copies over an existing destination through a temporary file in the
-// destination's folder, so a failed copy leaves the earlier file whole.
+// destination's folder, flushed to disk before it replaces the destination, so
+// a failed copy or a power cut leaves the earlier file whole. A destination
+// that is a symbolic link stays one: the file it points to gets the copy.
 velloran::CopyOutcome FsoCopyFile(const QString& source, const QString& destination);
 
 // Writes the bytes at the start of the file, creating it when missing and

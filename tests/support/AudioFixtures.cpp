@@ -7,8 +7,51 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
+
+namespace {
+// The Ogg page checksum: CRC-32, polynomial 0x04c11db7, not reflected.
+quint32 oggCrc(const char* data, qsizetype size)
+{
+    quint32 crc = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        crc ^= quint32(quint8(data[i])) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+} // namespace
 
 namespace AudioFixtures {
+
+bool shiftGranules(const QString& path, qint64 samples)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    for (qsizetype at = 0; at + 27 <= bytes.size();) {
+        if (!bytes.mid(at, 4).startsWith("OggS"))
+            return false;
+        char* page = bytes.data() + at;
+        const int segments = quint8(page[26]);
+        qsizetype length = 27 + segments;
+        for (int k = 0; k < segments; ++k)
+            length += quint8(page[27 + k]);
+        qint64 granule = 0;
+        std::memcpy(&granule, page + 6, 8);
+        if (granule > 0) {
+            granule += samples;
+            std::memcpy(page + 6, &granule, 8);
+        }
+        std::memset(page + 22, 0, 4);
+        const quint32 crc = oggCrc(page, length);
+        std::memcpy(page + 22, &crc, 4);
+        at += length;
+    }
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
 
 bool writeWav(const QString& path, double seconds, double frequency)
 {

@@ -8,6 +8,9 @@ namespace AudioFixtures {
 bool writeWav(const QString& path, double seconds, double frequency = 440.0);
 // An Ogg Vorbis file encoded from such a WAV by the real oggenc.
 bool writeOgg(const QString& path, double seconds, double frequency = 440.0);
+// Moves every granule position of an Ogg file on by `samples`, as a recording
+// cut from a live stream has them; the pages' checksums are made anew.
+bool shiftGranules(const QString& path, qint64 samples);
 // Length in seconds of a PCM WAV file, from its header; negative when unreadable.
 double wavDuration(const QString& path);
 // Length of an MP3 decoded by the real lame; negative when it does not decode.

@@ -1,0 +1,308 @@
+#include "engine/ConversionRun.h"
+#include "support/AudioFixtures.h"
+#include "support/RunFixture.h"
+
+#include <functional>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QtTest>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velloran;
+
+namespace {
+// A run over real files with the real tools: what a case puts in place, and
+// what must hold after the run, given the closing message.
+struct Case
+{
+    const char* name;
+    std::function<void(RunFixture&)> arrange;
+    std::function<void(RunFixture&, const QString& message)> check;
+};
+
+QString out(RunFixture& f, const QString& name)
+{
+    return f.tree.path("out/" + name);
+}
+
+bool lasts(const QString& mp3, double seconds)
+{
+    return qAbs(AudioFixtures::mp3Duration(mp3) - seconds) < 0.15;
+}
+
+QString oggAt(RunFixture& f, const QString& relative, double seconds)
+{
+    return f.ogg(relative, seconds);
+}
+
+const QList<Case>& cases()
+{
+    static const QList<Case> table = {
+        {"a numbered name skips a file that was there before",
+         [](RunFixture& f) {
+             f.host.list << oggAt(f, "one/song.ogg", 0.5) << oggAt(f, "two/song.ogg", 1.0);
+             f.tree.file("out/song (2).mp3", "the user's own");
+         },
+         [](RunFixture& f, const QString& message) {
+             QCOMPARE(f.tree.read("out/song (2).mp3"), QByteArray("the user's own"));
+             QVERIFY(lasts(out(f, "song.mp3"), 0.5));
+             QVERIFY(lasts(out(f, "song (3).mp3"), 1.0));
+             QVERIFY2(
+                 message.contains(f.tree.path("two/song.ogg") + " → " + out(f, "song (3).mp3")),
+                 qPrintable(message));
+         }},
+        {"the same source twice replaces its own result",
+         [](RunFixture& f) {
+             const QString a = oggAt(f, "in/a.ogg", 0.5);
+             f.host.list << a << f.tree.path("in/../in/a.ogg");
+         },
+         [](RunFixture& f, const QString& message) {
+             QCOMPARE(message, QStringLiteral("Done."));
+             QCOMPARE(RunFixture::entries(f.tree.path("out")), QStringList{"a.mp3"});
+         }},
+        {"a destination that is a link stays a link",
+         [](RunFixture& f) {
+             f.host.list << oggAt(f, "in/a.ogg", 0.5);
+             const QString real = f.tree.file("elsewhere/a.mp3", "old");
+             QVERIFY(QFile::link(real, out(f, "a.mp3")));
+         },
+         [](RunFixture& f, const QString& message) {
+             QCOMPARE(message, QStringLiteral("Done."));
+             QVERIFY(QFileInfo(out(f, "a.mp3")).isSymLink());
+             QVERIFY(lasts(f.tree.path("elsewhere/a.mp3"), 0.5));
+         }},
+        {"a listed file in the work folder is left alone",
+         [](RunFixture& f) {
+             const QString own = oggAt(f, "work/audio.ogg", 0.5);
+             f.tree.file("as-it-was.ogg", f.tree.read("work/audio.ogg"));
+             f.host.list << own << oggAt(f, "in/b.ogg", 0.5);
+         },
+         [](RunFixture& f, const QString& message) {
+             QVERIFY2(message.contains(f.work + "/audio.ogg: it lies in the work folder under "
+                                                "a name the conversion uses"),
+                      qPrintable(message));
+             QCOMPARE(f.tree.read("work/audio.ogg"), f.tree.read("as-it-was.ogg"));
+             QVERIFY(lasts(out(f, "b.mp3"), 0.5));
+             QVERIFY(!QFile::exists(out(f, "audio.mp3")));
+         }},
+        {"a stream that starts at 600 s is converted",
+         [](RunFixture& f) {
+             const QString live = oggAt(f, "in/live.ogg", 2.0);
+             QVERIFY(AudioFixtures::shiftGranules(live, 600 * 44100));
+             f.host.list << live;
+         },
+         [](RunFixture& f, const QString& message) {
+             QCOMPARE(message, QStringLiteral("Done."));
+             QVERIFY(lasts(out(f, "live.mp3"), 2.0));
+         }},
+        {"an ID3v2 tag in front of the first page",
+         [](RunFixture& f) {
+             const QString plain = oggAt(f, "plain.ogg", 1.0);
+             QFile file(plain);
+             QVERIFY(file.open(QIODevice::ReadOnly));
+             f.host.list << f.tree.file("in/tagged.ogg",
+                                        QByteArray("ID3\x03\x00\x00\x00\x00\x00\x14", 10) +
+                                            QByteArray(20, '\0') + file.readAll());
+         },
+         [](RunFixture& f, const QString& message) {
+             QCOMPARE(message, QStringLiteral("Done."));
+             QVERIFY(lasts(out(f, "tagged.mp3"), 1.0));
+         }},
+        {"two files joined end to end",
+         [](RunFixture& f) {
+             QFile first(oggAt(f, "first.ogg", 3.0)), second(oggAt(f, "second.ogg", 2.0));
+             QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+             f.host.list << f.tree.file("in/chained.ogg", first.readAll() + second.readAll());
+         },
+         [](RunFixture& f, const QString& message) {
+             QCOMPARE(message, QStringLiteral("Done."));
+             QVERIFY(lasts(out(f, "chained.mp3"), 5.0));
+         }},
+        {"a source cut off inside a page is still reported",
+         [](RunFixture& f) {
+             QFile whole(oggAt(f, "whole.ogg", 3.0));
+             QVERIFY(whole.open(QIODevice::ReadOnly));
+             const QByteArray bytes = whole.readAll();
+             f.host.list << f.tree.file("in/cut.ogg", bytes.left(bytes.size() * 2 / 3));
+         },
+         [](RunFixture& f, const QString& message) {
+             QVERIFY2(message.contains(f.tree.path("in/cut.ogg") +
+                                       ": it could not be decoded or encoded"),
+                      qPrintable(message));
+         }},
+        {"a named pipe is refused and the run goes on",
+         [](RunFixture& f) {
+             QDir().mkpath(f.tree.path("in"));
+             QCOMPARE(::mkfifo(QFile::encodeName(f.tree.path("in/pipe.ogg")).constData(), 0644), 0);
+             f.host.list << f.tree.path("in/pipe.ogg") << oggAt(f, "in/b.ogg", 0.5);
+         },
+         [](RunFixture& f, const QString& message) {
+             QVERIFY2(message.contains(f.tree.path("in/pipe.ogg") + ": it is not a regular file"),
+                      qPrintable(message));
+             QVERIFY(lasts(out(f, "b.mp3"), 0.5));
+         }},
+        {"a row that cannot be read is named by its number",
+         [](RunFixture& f) {
+             f.host.list << oggAt(f, "in/a.ogg", 0.5) << oggAt(f, "in/b.ogg", 0.5);
+             // The second row is gone by the time the run reads it.
+             f.host.onProgressText = [&f] {
+                 if (f.host.list.count() == 2)
+                     f.host.list.remove(2);
+             };
+         },
+         [](RunFixture&, const QString& message) {
+             QVERIFY2(message.contains("\nrow 2: the file could not be read"), qPrintable(message));
+         }},
+        {"the list of renamed results is capped",
+         [](RunFixture& f) {
+             const QString sample = oggAt(f, "sample.ogg", 0.3);
+             for (int k = 0; k < 12; ++k) {
+                 const QString path = f.tree.path(QStringLiteral("in/%1/x.ogg").arg(k));
+                 QDir().mkpath(QFileInfo(path).path());
+                 QFile::copy(sample, path);
+                 f.host.list << path;
+             }
+         },
+         [](RunFixture&, const QString& message) {
+             QCOMPARE(message.count(" → "), 10);
+             QVERIFY2(message.endsWith("\nand 1 more"), qPrintable(message));
+         }},
+    };
+    return table;
+}
+
+// Mounts a file system of its own on `folder` for one test; false where this
+// machine does not allow it.
+struct Mount
+{
+    QByteArray folder;
+    bool mounted = false;
+    Mount(const QString& path, const char* type, const char* source, unsigned long flags,
+          const char* options)
+        : folder(QFile::encodeName(path))
+    {
+        mounted = ::mount(source, folder.constData(), type, flags, options) == 0;
+    }
+    ~Mount()
+    {
+        if (mounted)
+            ::umount2(folder.constData(), MNT_DETACH);
+    }
+};
+} // namespace
+
+// The run's own safeguards never lose a file, and never refuse a good one.
+class TestRunSafeguards final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { f = std::make_unique<RunFixture>(); }
+    void cleanup() { f.reset(); }
+    void safeguards_data();
+    void safeguards();
+    void workFolderThatCannotBeWritten_data();
+    void workFolderThatCannotBeWritten();
+    void workFolderDiskFullDuringAnItem();
+    void destinationFolderWithoutPermission();
+    void theLockIsFreeWhileDoneIsShown();
+
+private:
+    std::unique_ptr<RunFixture> f;
+};
+
+void TestRunSafeguards::safeguards_data()
+{
+    QTest::addColumn<int>("index");
+    for (int k = 0; k < cases().size(); ++k)
+        QTest::newRow(cases()[k].name) << k;
+}
+
+void TestRunSafeguards::safeguards()
+{
+    QFETCH(int, index);
+    const Case& c = cases()[index];
+    c.arrange(*f);
+    if (QTest::currentTestFailed())
+        return;
+    f->run();
+    QCOMPARE(f->ui.boxes.size() >= 1, true);
+    c.check(*f, f->ui.boxes.last().text);
+}
+
+void TestRunSafeguards::workFolderThatCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("read-only") << false << "it is on a disk that is read-only";
+    QTest::newRow("full") << true << "its disk is full";
+}
+
+void TestRunSafeguards::workFolderThatCannotBeWritten()
+{
+    QFETCH(bool, full);
+    QFETCH(QString, why);
+    f->host.list << f->ogg("in/a.ogg", 0.5);
+    Mount work(f->work, "tmpfs", "tmpfs", full ? 0 : MS_RDONLY, "size=16k,mode=0700");
+    if (!work.mounted)
+        QSKIP("this machine cannot mount a small file system");
+    if (full) {
+        QFile filler(f->work + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
+        }
+    }
+    f->run();
+    const QString message = f->ui.boxTexts().value(0);
+    QVERIFY2(message.startsWith("Velloran cannot write in its work folder \"" + f->work +
+                                "\": " + why + "."),
+             qPrintable(message));
+    QVERIFY(!f->host.busy);
+}
+
+void TestRunSafeguards::workFolderDiskFullDuringAnItem()
+{
+    // Room for the tools and the staged source, not for the decoded wave.
+    f->host.list << f->ogg("in/long.ogg", 20.0);
+    Mount work(f->work, "tmpfs", "tmpfs", 0, "size=1m,mode=0700");
+    if (!work.mounted)
+        QSKIP("this machine cannot mount a small file system");
+    f->run();
+    const QString message = f->ui.boxTexts().value(0);
+    QVERIFY2(message.contains(f->tree.path("in/long.ogg") + ": the work folder's disk is full"),
+             qPrintable(message));
+}
+
+void TestRunSafeguards::destinationFolderWithoutPermission()
+{
+    f->host.list << f->ogg("in/a.ogg", 0.5);
+    const QString folder = f->tree.folder("out");
+    Mount readOnly(folder, nullptr, folder.toUtf8().constData(), MS_BIND, nullptr);
+    if (!readOnly.mounted || ::mount(nullptr, readOnly.folder.constData(), nullptr,
+                                     MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        QSKIP("this machine cannot mount a read-only folder");
+    f->run();
+    const QString message = f->ui.boxTexts().value(0);
+    QVERIFY2(message.contains(f->tree.path("in/a.ogg") +
+                              ": the result could not be saved: no permission to write in " +
+                              folder + "/"),
+             qPrintable(message));
+}
+
+void TestRunSafeguards::theLockIsFreeWhileDoneIsShown()
+{
+    f->host.list << f->ogg("in/a.ogg", 0.5);
+    bool freeWhileShown = false;
+    f->ui.onBox = [&](const ScriptedUserInterface::Box&) {
+        QLockFile other(f->work + "/velloran.lock");
+        freeWhileShown = other.tryLock(0);
+    };
+    f->run();
+    QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
+    QVERIFY(freeWhileShown);
+}
+
+QTEST_GUILESS_MAIN(TestRunSafeguards)
+#include "tst_run_safeguards.moc"
