@@ -86,6 +86,10 @@ void TestDrop::drop_data()
         << QStringList{"F/a.ogg", "F/b.ogg"} << QStringList{"F", "F/b.ogg"}
         << QStringList{"F/a.ogg", "F/b.ogg", "F/b.ogg"};
     QTest::newRow("empty folder") << QStringList{"E/"} << QStringList{"E"} << QStringList{};
+    QTest::newRow("a dot-folder is scanned like any other")
+        << QStringList{".hidden-music/a.ogg", ".hidden-music/S/b.ogg"}
+        << QStringList{".hidden-music"}
+        << QStringList{".hidden-music/a.ogg", ".hidden-music/S/b.ogg"};
     QTest::newRow("two folders, each tree breadth-first")
         << QStringList{"F/S/T/t.ogg", "F/S/s.ogg", "F/a.ogg", "F/R/r.ogg", "G/g.ogg"}
         << QStringList{"F", "G"}

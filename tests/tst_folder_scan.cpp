@@ -1,5 +1,6 @@
 #include "list/AddFolder.h"
 #include "list/FileListModel.h"
+#include "list/RowEditing.h"
 #include "platform/FileSystem.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeEnvironment.h"
@@ -8,10 +9,13 @@
 #include "support/TempSettings.h"
 #include "support/TempTree.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <QFile>
 #include <QtTest>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace velloran;
@@ -56,8 +60,12 @@ private Q_SLOTS:
     void scan_data();
     void scan();
     void unsafeFolderNamesAreSkippedWithTheirTree();
-    void linkLoopEndsAtThePathLimit_data();
-    void linkLoopEndsAtThePathLimit();
+    void pathLimit_data();
+    void pathLimit();
+    void linksAndSpecialFiles_data();
+    void linksAndSpecialFiles();
+    void nameThatIsNotUtf8IsSkipped();
+    void scanDuringARunKeepsItsHourglass();
     void unreadableSubfolder_data();
     void unreadableSubfolder();
     void unreadableSubfolderByPermission();
@@ -187,44 +195,102 @@ void TestFolderScan::unsafeFolderNamesAreSkippedWithTheirTree()
     QCOMPARE(addFolder("ogg", tree.path("A")), paths(tree, {"A/a.ogg", "A/ü 日本/u.ogg"}));
 }
 
-void TestFolderScan::linkLoopEndsAtThePathLimit_data()
+void TestFolderScan::pathLimit_data()
 {
     QTest::addColumn<int>("deepest");
     QTest::newRow("259 characters: still read") << 259;
     QTest::newRow("260 characters: not read") << 260;
 }
 
-void TestFolderScan::linkLoopEndsAtThePathLimit()
+void TestFolderScan::pathLimit()
 {
     QFETCH(int, deepest);
     TempTree tree;
+    // A folder whose path with its separator is `deepest` long, and one below it.
+    const QString top = tree.path("A/");
+    const QString name(deepest - top.size() - 1, u'n');
     tree.file("A/x.ogg");
-    tree.file("A/B/y.ogg");
-    // The folders form a chain: A, A/B, A/B/link (= A), A/B/link/B, ... Its
-    // lengths grow by 2 and by the link's name plus 1 in turn; the link's name
-    // is chosen so that one folder is exactly `deepest` long, and long enough
-    // that the kernel's limit of links per path does not end the chain first.
-    const qsizetype base = tree.path("A/").size();
-    qsizetype linkLength = 12;
-    while ((deepest - base) % (linkLength + 3) != 0 && (deepest - 2 - base) % (linkLength + 3) != 0)
-        ++linkLength;
-    const QString link(linkLength, u'L');
-    QVERIFY(QFile::link(tree.path("A"), tree.path("A/B/") + link));
+    tree.file("A/" + name + "/f.ogg");
+    tree.file("A/" + name + "/D/d.ogg");
+    QCOMPARE((top + name + '/').size(), deepest);
+    // Folders whose path reaches 260 characters are listed, not descended.
+    QStringList expected{"A/x.ogg", "A/" + name + "/f.ogg"};
+    if (deepest < 260)
+        expected << "A/" + name + "/D/d.ogg";
+    QCOMPARE(addFolder("ogg", tree.path("A")), paths(tree, expected));
+}
 
-    // Folders whose path with its separator reaches 260 characters are listed,
-    // not descended.
-    QStringList expected;
-    bool metDeepest = false;
-    QString folder = tree.path("A/");
-    for (bool inA = true;; inA = !inA) {
-        expected << folder + (inA ? "x.ogg" : "y.ogg");
-        metDeepest = metDeepest || folder.size() == deepest;
-        if (folder.size() >= 260)
-            break;
-        folder += (inA ? QStringLiteral("B") : link) + u'/';
+void TestFolderScan::linksAndSpecialFiles_data()
+{
+    QTest::addColumn<QStringList>("links");   // "name=target", relative to A
+    QTest::addColumn<QStringList>("special"); // "fifo" or "socket" names in A
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("two links to the folder itself")
+        << QStringList{"l1=.", "l2=."} << QStringList{} << QStringList{"A/a.ogg", "A/B/b.ogg"};
+    QTest::newRow("a link to an ancestor")
+        << QStringList{"B/up=.."} << QStringList{} << QStringList{"A/a.ogg", "A/B/b.ogg"};
+    QTest::newRow("two links to one folder: scanned once")
+        << QStringList{"one=B", "two=B"} << QStringList{} << QStringList{"A/a.ogg", "A/B/b.ogg"};
+    QTest::newRow("a named pipe and a socket are no files")
+        << QStringList{} << QStringList{"fifo", "socket"} << QStringList{"A/a.ogg", "A/B/b.ogg"};
+}
+
+void TestFolderScan::linksAndSpecialFiles()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, special);
+    QFETCH(QStringList, expected);
+    TempTree tree;
+    tree.file("A/a.ogg");
+    tree.file("A/B/b.ogg");
+    for (const QString& link : links) {
+        const QString at = tree.path("A/" + link.section('=', 0, 0));
+        QVERIFY(QFile::link(link.section('=', 1), at));
     }
-    QVERIFY(metDeepest);
-    QCOMPARE(addFolder("ogg", tree.path("A")), expected);
+    for (const QString& kind : special) {
+        const QByteArray path = QFile::encodeName(tree.path("A/" + kind + ".ogg"));
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+        } else {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+    }
+    QCOMPARE(addFolder("*", tree.path("A")), paths(tree, expected));
+    QVERIFY(m_ui.boxes.isEmpty());
+}
+
+void TestFolderScan::nameThatIsNotUtf8IsSkipped()
+{
+    TempTree tree;
+    tree.file("A/a.ogg");
+    const QByteArray raw = QFile::encodeName(tree.path("A/")) + "bad\xff.ogg";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QCOMPARE(addFolder("ogg", tree.path("A")), paths(tree, {"A/a.ogg"}));
+    QVERIFY(m_ui.boxes.isEmpty());
+}
+
+void TestFolderScan::scanDuringARunKeepsItsHourglass()
+{
+    TempTree tree;
+    tree.file("A/a.ogg");
+    m_ui = ScriptedUserInterface();
+    m_ui.inputAnswers << "ogg";
+    m_ui.folderAnswers << tree.path("A");
+    FakeWindowHost host;
+    host.list << "/running.ogg";
+    host.SetMousePointer(PointerShape::Hourglass);
+    AddFolder(m_ui, m_store, m_env, host);
+    QCOMPARE(host.pointer, PointerShape::Hourglass);
+    // So the list commands still refuse to act under the run.
+    velloran::clearList(m_ui, host);
+    QCOMPARE(host.list.rows(), (QStringList{"/running.ogg", tree.path("A/a.ogg")}));
 }
 
 void TestFolderScan::unreadableSubfolder_data()

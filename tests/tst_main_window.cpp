@@ -198,7 +198,17 @@ void TestMainWindow::groupBoxFramesMatchFusion()
     QVERIFY(dynamic_cast<GroupBoxFrameStyle*>(QApplication::style()));
     const QImage drawn = grab();
     QApplication::setStyle(QStringLiteral("fusion"));
-    QCOMPARE(drawn, expected);
+    // The same window, but for the frames' insides: white like the window,
+    // where Fusion's image leaves them a faint grey.
+    const QRect frame5 = control<QGroupBox>("Frame5")->geometry();
+    const QPoint inside = frame5.topLeft() + QPoint(8, frame5.height() - 10);
+    QCOMPARE(drawn.pixelColor(inside), QColor(Qt::white));
+    QVERIFY(expected.pixelColor(inside) != QColor(Qt::white));
+    QCOMPARE(drawn.copy(0, 0, drawn.width(), frame5.top()),
+             expected.copy(0, 0, expected.width(), frame5.top()));
+    // The frame line is drawn as Fusion draws it.
+    for (int x = frame5.left(); x < frame5.left() + 2; ++x)
+        QCOMPARE(drawn.pixelColor(x, inside.y()), expected.pixelColor(x, inside.y()));
 }
 
 void TestMainWindow::firstStartWithEmptyStore()

@@ -2,7 +2,10 @@
 #include "support/WindowFixture.h"
 
 #include <QAbstractScrollArea>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 using namespace velloran;
@@ -18,6 +21,7 @@ private Q_SLOTS:
     void hover_data();
     void hover();
     void progressBarKeepsTheHand();
+    void hourglassOverTheTextBoxNoHandOverADisabledButton();
 
 private:
     void moveOver(const char* control);
@@ -82,6 +86,23 @@ void TestPointer::progressBarKeepsTheHand()
     QCOMPARE(int(form.MousePointer()), 99);
     QCOMPARE(form.cursor().shape(), Qt::PointingHandCursor);
     moveOver("Frame5");
+    QCOMPARE(int(form.MousePointer()), 0);
+}
+
+void TestPointer::hourglassOverTheTextBoxNoHandOverADisabledButton()
+{
+    Form1& form = fixture->form();
+    auto* text1 = fixture->control<QLineEdit>("Text1");
+    form.SetMousePointer(PointerShape::Hourglass);
+    QCOMPARE(text1->cursor().shape(), Qt::WaitCursor);
+    form.SetMousePointer(PointerShape::Default);
+    QCOMPARE(text1->cursor().shape(), Qt::IBeamCursor);
+
+    // The folder's browse button is disabled with the second option.
+    QTest::mouseClick(fixture->control<QRadioButton>("Option2"), Qt::LeftButton);
+    QVERIFY(!fixture->control<QPushButton>("PushButton4")->isEnabled());
+    form.SetMousePointer(PointerShape::Custom);
+    moveOver("PushButton4");
     QCOMPARE(int(form.MousePointer()), 0);
 }
 

@@ -124,6 +124,17 @@ void TestSettings::writesReachTheFileAndOutsideChangesAreSeen()
     QCOMPARE(store.read(QStringLiteral("Text1")), QStringLiteral("/changed/elsewhere/"));
     QCOMPARE(store.read(QStringLiteral("Option1"), QStringLiteral("1")), QStringLiteral("False"));
 
+    // Key names are compared without regard to letter case.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\noption1=False\nTEXT1=/by/hand/\n");
+    file.close();
+    QCOMPARE(store.read(QStringLiteral("Option1"), QStringLiteral("1")), QStringLiteral("False"));
+    store.write(QStringLiteral("Text1"), QStringLiteral("/again/"));
+    QCOMPARE(store.read(QStringLiteral("Text1")), QStringLiteral("/again/"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("\nText1="));
+    file.close();
+
     QVERIFY(QFile::remove(m_temp.file()));
     QCOMPARE(store.read(QStringLiteral("Text1"), QStringLiteral("/desk/")),
              QStringLiteral("/desk/"));

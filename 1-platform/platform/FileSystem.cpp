@@ -60,8 +60,11 @@ int attributesOf(const struct stat& target, bool isLink, QStringView name)
 
 // The attribute value of `name` in the folder `dirFd` (AT_FDCWD for a path),
 // or nothing (errno set) when it has none. A link's attributes are its
-// target's, plus the reparse point; a dangling link counts as a file.
-std::optional<int> attributesAt(int dirFd, const char* name, QStringView leaf)
+// target's, plus the reparse point; a dangling link counts as a file. A named
+// pipe, socket or device (or a link to one) is no file to a listing: opening
+// one would block the program.
+std::optional<int> attributesAt(int dirFd, const char* name, QStringView leaf,
+                                bool forListing = false)
 {
     struct stat linkInfo
     {
@@ -72,6 +75,9 @@ std::optional<int> attributesAt(int dirFd, const char* name, QStringView leaf)
     struct stat target = linkInfo;
     if (isLink && ::fstatat(dirFd, name, &target, 0) != 0)
         target = linkInfo;
+    if (forListing && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode) &&
+        !S_ISLNK(target.st_mode))
+        return std::nullopt;
     return attributesOf(target, isLink, leaf);
 }
 
@@ -157,7 +163,7 @@ template <typename Visit> bool forEachEntry(const QString& folder, Visit visit)
             continue;
         const QString name = QFile::decodeName(raw);
         visit(name, entry->d_type,
-              [dirFd, raw, &name]() { return attributesAt(dirFd, raw, name).value_or(-1); });
+              [dirFd, raw, &name]() { return attributesAt(dirFd, raw, name, true).value_or(-1); });
     }
     ::closedir(dir);
     return true;
@@ -202,7 +208,7 @@ QList<DirectoryEntry> velloran::listDirectoryEntries(const QString& folder, cons
         const std::optional<int> attributes =
             path.isEmpty()
                 ? std::nullopt
-                : attributesAt(AT_FDCWD, encodePath(path).constData(), lastComponent(path));
+                : attributesAt(AT_FDCWD, encodePath(path).constData(), lastComponent(path), true);
         if (attributes && admitted(*attributes, attributeMask))
             entries.append({pattern, *attributes});
         return entries;
@@ -218,6 +224,17 @@ QList<DirectoryEntry> velloran::listDirectoryEntries(const QString& folder, cons
         return sortsBefore(a.name, b.name);
     });
     return entries;
+}
+
+std::optional<FolderId> velloran::folderId(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || ::stat(encodePath(path).constData(), &info) != 0 ||
+        !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return FolderId(quint64(info.st_dev), quint64(info.st_ino));
 }
 
 QStringList velloran::subFolderNames(const QString& folder)

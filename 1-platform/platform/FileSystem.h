@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +44,11 @@ QList<DirectoryEntry> listDirectoryEntries(const QString& folder, const QString&
 QStringList subFolderNames(const QString& folder);
 
 bool wildcardMatch(QStringView pattern, QStringView name);
+
+// A folder's identity, the same whatever name or link leads to it: device and
+// inode. Nothing when the path is no folder or cannot be read.
+using FolderId = QPair<quint64, quint64>;
+std::optional<FolderId> folderId(const QString& path);
 
 // Local file-system encoding of a path.
 QByteArray encodePath(const QString& path);

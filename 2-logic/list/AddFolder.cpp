@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <QHash>
+#include <QSet>
 
 using namespace velloran;
 
@@ -51,6 +52,9 @@ bool isScannableFolder(const QString& folder, int attributes)
 // folder. Every level of the scan tests the folders below it again; within one
 // scan the answers are the same, so each folder is read once.
 using FolderFacts = QHash<QString, int>;
+// The folders one scan has entered, by identity: a folder reached again
+// through a link (a loop, or two links to one folder) is scanned once.
+using EnteredFolders = QSet<FolderId>;
 
 // Labels 108 to 116 for one entry: whether its subfolders are to be read.
 template <typename Statements>
@@ -78,16 +82,23 @@ bool screenFolder(Statements& statements, EventPass& events, const QString& fold
 
 // Appends the folder's subfolders that pass the name screens; throws when the
 // folder cannot be read, keeping what was appended so far.
-void appendSubFolders(Environment& environment, const QString& folder, QStringList& subFolders)
+void appendSubFolders(Environment& environment, const QString& folder, QStringList& subFolders,
+                      EnteredFolders& entered)
 {
     if (const int fault = environment.listingFault(folder))
         throw RuntimeError(fault);
     const QStringList names = subFolderNames(folder);
     for (const QString& name : names) {
         environment.eventPass().runThrottled();
-        if (name.size() < kMaxPath && !HasUnsafeCharacters(name) && !name.contains(u'?') &&
-            name != u"." && name != u"..")
-            subFolders << folder + name + kSep;
+        if (name.size() >= kMaxPath || HasUnsafeCharacters(name) || name.contains(u'?') ||
+            name == u"." || name == u"..")
+            continue;
+        const QString path = folder + name + kSep;
+        const std::optional<FolderId> id = folderId(path);
+        if (id && !entered.contains(*id)) {
+            entered.insert(*id);
+            subFolders << path;
+        }
     }
 }
 
@@ -101,8 +112,11 @@ QList<DirectoryEntry> listFiles(const QString& folder, const QString& pattern)
     if (!d.endsWith(kSep))
         d += kSep;
     QList<DirectoryEntry> files = listDirectoryEntries(d, pattern, Attr::Hidden | Attr::System);
+    // A name that is not valid UTF-8 comes back with U+FFFD and names no file.
     files.removeIf([&d](const DirectoryEntry& file) {
-        return (file.attributes & Attr::ReparsePoint) && !PathExists(d + file.name);
+        return ((file.attributes & Attr::ReparsePoint) ||
+                file.name.contains(QChar::ReplacementCharacter)) &&
+               !PathExists(d + file.name);
     });
     return files;
 }
@@ -154,7 +168,7 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
 
 namespace {
 void collectSubFolders(UserInterface& ui, Environment& environment, QStringList& folders,
-                       bool recurse, FolderFacts& facts)
+                       bool recurse, FolderFacts& facts, EnteredFolders& entered)
 {
     ErrorTrap trap(ui, TrapModule::AddFolder, "GetSubDirectories2016");
     EventPass& events = environment.eventPass();
@@ -172,7 +186,7 @@ void collectSubFolders(UserInterface& ui, Environment& environment, QStringList&
             if (!scannable)
                 continue;
             readingHandlerArmed = true;
-            appendSubFolders(environment, folder, subFolders);
+            appendSubFolders(environment, folder, subFolders, entered);
         } catch (...) {
             const int number = toRuntimeError(std::current_exception()).number();
             if (number == ErrorNumber::PermissionDenied || number == ErrorNumber::PathNotFound)
@@ -181,7 +195,8 @@ void collectSubFolders(UserInterface& ui, Environment& environment, QStringList&
     }
 
     if (recurse && !subFolders.isEmpty())
-        trap.step(150, [&] { collectSubFolders(ui, environment, subFolders, true, facts); });
+        trap.step(150,
+                  [&] { collectSubFolders(ui, environment, subFolders, true, facts, entered); });
 
     for (const QString& folder : std::as_const(subFolders)) {
         const auto known = facts.constFind(folder);
@@ -200,7 +215,12 @@ void GetSubDirectories2016(UserInterface& ui, Environment& environment, QStringL
                            bool recurse)
 {
     FolderFacts facts;
-    collectSubFolders(ui, environment, folders, recurse, facts);
+    EnteredFolders entered;
+    for (const QString& folder : std::as_const(folders)) {
+        if (const std::optional<FolderId> id = folderId(folder))
+            entered.insert(*id);
+    }
+    collectSubFolders(ui, environment, folders, recurse, facts, entered);
 }
 
 void velloran::appendFilesOfFolders(Environment& environment, const QStringList& folders,
@@ -234,6 +254,9 @@ void AddFolder(UserInterface& ui, SettingsStore& settings, Environment& environm
         return;
     trap.step(334, [&] { settings.write(QLatin1String(SettingsKey::LastFolder), folder); });
 
+    // A scan made during a run must leave the run's hourglass, the busy sign
+    // of the list commands, in place.
+    const PointerShape found = host.MousePointer();
     trap.step(114, [&] { host.SetMousePointer(PointerShape::Hourglass); });
     QStringList folders;
     // A root keeps its single separator.
@@ -241,5 +264,7 @@ void AddFolder(UserInterface& ui, SettingsStore& settings, Environment& environm
     trap.step(118, [&] { GetSubDirectories2016(ui, environment, folders, true); });
     appendFilesOf(trap, environment.eventPass(), folders, QStringLiteral("*.") + extension,
                   host.rows());
-    trap.step(138, [&] { host.SetMousePointer(PointerShape::Default); });
+    trap.step(138, [&] {
+        host.SetMousePointer(found == PointerShape::Hourglass ? found : PointerShape::Default);
+    });
 }

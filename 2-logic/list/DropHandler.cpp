@@ -12,6 +12,9 @@
 using namespace velloran;
 
 namespace {
+// Hidden ones too: a dropped dot-folder is scanned like any other.
+constexpr int kFolders = Attr::Directory | Attr::Hidden | Attr::System;
+
 // A folder when a listing that admits folders finds the name and the name's
 // attributes carry the directory bit.
 bool isFolder(const QString& name)
@@ -19,9 +22,9 @@ bool isFolder(const QString& name)
     const QString trimmed = velloran::withoutTrailingSeparators(name);
     const QString leaf = GetFileName(trimmed);
     // The root has no name of its own: its listing answers instead.
-    const bool listed =
-        leaf.isEmpty() ? !listDirectory(trimmed, QStringLiteral("*"), Attr::Directory).isEmpty()
-                       : !listDirectory(GetFolderPart(trimmed), leaf, Attr::Directory).isEmpty();
+    const bool listed = leaf.isEmpty()
+                            ? !listDirectory(trimmed, QStringLiteral("*"), kFolders).isEmpty()
+                            : !listDirectory(GetFolderPart(trimmed), leaf, kFolders).isEmpty();
     return listed && (GetAttr(name) & Attr::Directory);
 }
 } // namespace

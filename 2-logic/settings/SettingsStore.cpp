@@ -28,6 +28,21 @@ QSettings openStore(const QString& file)
                      QLatin1String(SettingsStore::kSection));
 }
 
+// The key as the store spells it: key names are compared without regard to
+// letter case, so a hand-edited "option1" is Option1. The key itself when the
+// store has no such key.
+QString storedKey(const QSettings& store, const QString& key)
+{
+    if (store.contains(key))
+        return key;
+    const QStringList keys = store.childKeys();
+    for (const QString& stored : keys) {
+        if (stored.compare(key, Qt::CaseInsensitive) == 0)
+            return stored;
+    }
+    return key;
+}
+
 } // namespace
 
 QString SettingsStore::read(const QString& key, const QString& defaultText) const
@@ -36,7 +51,7 @@ QString SettingsStore::read(const QString& key, const QString& defaultText) cons
     store.setFallbacksEnabled(false);
     if (store.status() != QSettings::NoError)
         throwStoreError();
-    const QVariant value = store.value(key);
+    const QVariant value = store.value(storedKey(store, key));
     if (!value.isValid())
         return defaultText;
     // A hand-edited line with unquoted commas reads back as a list.
@@ -52,12 +67,13 @@ void SettingsStore::write(const QString& key, const QString& text)
     // Rewriting the text already there would change nothing but cost a locked
     // rewrite of the file and a flush to disk: the window stores its folder
     // box at every start, and on a slow disk that flush is felt.
+    const QString spelled = storedKey(store, key);
     if (store.status() == QSettings::NoError) {
-        const QVariant stored = store.value(key);
+        const QVariant stored = store.value(spelled);
         if (stored.metaType().id() == QMetaType::QString && stored.toString() == text)
             return;
     }
-    store.setValue(key, text);
+    store.setValue(spelled, text);
     store.sync();
     if (store.status() != QSettings::NoError)
         throwStoreError();

@@ -239,6 +239,8 @@ void Form1::RestoreOutputOptions(ErrorTrap& trap)
 void Form1::SetMousePointer(PointerShape shape)
 {
     m_mousePointer = shape;
+    // The text box has a pointer of its own, which would hide the hourglass.
+    Text1->setCursor(shape == PointerShape::Hourglass ? Qt::WaitCursor : Qt::IBeamCursor);
     switch (shape) {
     case PointerShape::Arrow:
         setCursor(Qt::ArrowCursor);
@@ -373,11 +375,17 @@ void Form1::Text1_Change()
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     // A move a child did not handle reaches its container too; only the
-    // control the pointer is over counts.
-    if (event->type() == QEvent::MouseMove && m_hoverPointer.contains(watched) &&
-        !static_cast<QWidget*>(watched)->childAt(
-            static_cast<QMouseEvent*>(event)->position().toPoint()))
-        Hover(m_hoverPointer.value(watched));
+    // control the pointer is over counts. A disabled control gets no moves of
+    // its own: over it (a disabled button too) the pointer is the default one.
+    if (event->type() == QEvent::MouseMove && m_hoverPointer.contains(watched)) {
+        const auto* control = static_cast<QWidget*>(watched);
+        const QWidget* under =
+            control->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (!control->isEnabled() || (under && !under->isEnabled()))
+            Hover(PointerShape::Default);
+        else if (!under)
+            Hover(m_hoverPointer.value(watched));
+    }
     if (watched == ListView1 && event->type() == QEvent::KeyPress) {
         const bool isDelete = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete;
         ListView1_KeyDown(isDelete ? kKeyDelete : 0);

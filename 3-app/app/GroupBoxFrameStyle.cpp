@@ -18,6 +18,8 @@ const auto kFrameImage =
 // border widths.
 constexpr int kTopMargin = 3;
 constexpr int kImageBorder = 6;
+// The frame's line and its light edge.
+constexpr int kFrameLine = 2;
 
 bool isFusion(const QStyle* style)
 {
@@ -51,7 +53,12 @@ void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
         top += qMax(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
                     option->fontMetrics.height());
     const QMargins border(kImageBorder, kImageBorder, kImageBorder, kImageBorder);
-    qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), border, m_frame);
+    const QRect frame = option->rect.adjusted(0, top, 0, 0);
+    qDrawBorderPixmap(painter, frame, border, m_frame);
+    // The image's inside is a faint grey; the frames take the window's colour
+    // inside their line, as the design's white look has them.
+    painter->fillRect(frame.adjusted(kFrameLine, kFrameLine, -kFrameLine, -kFrameLine),
+                      option->palette.color(QPalette::Window));
 }
 
 void velloran::useGroupBoxFrameStyle()

@@ -5,7 +5,8 @@
 
 namespace velloran {
 
-// Fusion, with its group box frame drawn from the same image but decoded by
+// Fusion, with its group box frame white inside (the window's colour) and
+// drawn from Fusion's image, decoded by
 // Qt's built-in PNG reader. Fusion loads that image through QPixmap, which
 // first asks every image plugin whether it reads PNG and so loads all of them
 // (and libjpeg) at the window's first paint: a millisecond and a quarter of a
