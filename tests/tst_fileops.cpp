@@ -158,6 +158,14 @@ void TestFileOps::copyFileChecked_data()
                                     << "out/d.ogg" << int(CopyOutcome::SourceMissing) << "";
     QTest::newRow("pattern source") << "in/*.ogg"
                                     << "out/e.ogg" << int(CopyOutcome::SourceMissing) << "";
+    // Any name the file system takes is saved: the temporary name stays short.
+    const QString longest = QString(251, u'n') + ".mp3";
+    QTest::newRow("a 255-byte name")
+        << "in/a.ogg"
+        << "out/" + longest << int(CopyOutcome::Copied) << "out/" + longest;
+    const QString cjk = QString(84, QChar(0x97F3));
+    QTest::newRow("84 CJK characters") << "in/a.ogg"
+                                       << "out/" + cjk << int(CopyOutcome::Copied) << "out/" + cjk;
 }
 
 void TestFileOps::copyFileChecked()
@@ -171,7 +179,7 @@ void TestFileOps::copyFileChecked()
         QCOMPARE(tree.read(copiedTo), QByteArray("new"));
     // Nothing but the result is left behind.
     const QStringList parts =
-        QDir(tree.path("out")).entryList(QStringList("*.part-*"), QDir::Files | QDir::Hidden);
+        QDir(tree.path("out")).entryList(QStringList(".velloran-*"), QDir::Files | QDir::Hidden);
     QVERIFY2(parts.isEmpty(), qPrintable(parts.join(',')));
 }
 

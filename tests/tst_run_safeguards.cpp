@@ -208,6 +208,8 @@ private Q_SLOTS:
     void workFolderDiskFullDuringAnItem();
     void destinationFolderWithoutPermission();
     void theLockIsFreeWhileDoneIsShown();
+    void reasons_data();
+    void reasons();
 
 private:
     std::unique_ptr<RunFixture> f;
@@ -302,6 +304,53 @@ void TestRunSafeguards::theLockIsFreeWhileDoneIsShown()
     f->run();
     QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
     QVERIFY(freeWhileShown);
+}
+
+void TestRunSafeguards::reasons_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty") << "empty"
+                           << "it is empty (0 bytes)";
+    QTest::newRow("Opus") << "OpusHead"
+                          << "it is Ogg Opus, not Ogg Vorbis";
+    QTest::newRow("FLAC") << "\x7f"
+                             "FLAC"
+                          << "it is FLAC in Ogg, not Ogg Vorbis";
+    QTest::newRow("Speex") << "Speex   "
+                           << "it is Ogg Speex, not Ogg Vorbis";
+    QTest::newRow("headers only") << "no audio"
+                                  << "it holds no audio";
+    QTest::newRow("six channels") << "6 channels"
+                                  << "it has 6 channels; MP3 holds at most 2";
+    QTest::newRow("anything else") << "text"
+                                   << "it could not be decoded or encoded";
+}
+
+// Files that are not Ogg Vorbis audio each get a reason a user can act on.
+void TestRunSafeguards::reasons()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = f->tree.path("in/x.ogg");
+    QDir().mkpath(f->tree.path("in"));
+    if (kind == "empty") {
+        f->tree.file("in/x.ogg", "");
+    } else if (kind == "text") {
+        f->tree.file("in/x.ogg", "a note, not music\n");
+    } else if (kind == "6 channels") {
+        QVERIFY(AudioFixtures::writeOgg(path, 0.5, 440, 6));
+    } else {
+        f->ogg("in/x.ogg", 0.5);
+        if (kind == "no audio")
+            QVERIFY(AudioFixtures::keepPages(path, 2));
+        else
+            QVERIFY(AudioFixtures::replaceFirstPacketStart(path, kind.toLatin1()));
+    }
+    f->host.list << path;
+    f->run();
+    const QString message = f->ui.boxTexts().value(0);
+    QCOMPARE(message, "Done.\n\n1 of 1 files could not be converted:\n" + path + ": " + reason);
 }
 
 QTEST_GUILESS_MAIN(TestRunSafeguards)

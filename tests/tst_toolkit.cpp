@@ -62,6 +62,8 @@ private Q_SLOTS:
     void workFolder_data();
     void workFolder();
     void privateFolderIsOwnerOnlyWhateverTheUmask();
+    void workFolderIsOnDiskInTheCacheFolder_data();
+    void workFolderIsOnDiskInTheCacheFolder();
 };
 
 void TestToolKit::scriptIsCarriedByteForByte()
@@ -236,6 +238,47 @@ void TestToolKit::privateFolderIsOwnerOnlyWhateverTheUmask()
     QCOMPARE(info.st_mode & 07777, mode_t(0700));
     // Asked again, the same folder serves.
     QCOMPARE(resolveWorkFolder(environment).path, folder.path);
+}
+
+void TestToolKit::workFolderIsOnDiskInTheCacheFolder_data()
+{
+    QTest::addColumn<QStringList>("variables"); // NAME=relative folder
+    QTest::addColumn<bool>("cacheTaken");       // a file sits where the folder goes
+    QTest::addColumn<QString>("expected");      // relative; "tmp" the temporary folder's
+    QTest::newRow("XDG_CACHE_HOME")
+        << QStringList{"XDG_CACHE_HOME=xdg", "HOME=home"} << false << "xdg/velloran";
+    QTest::newRow("the home folder's .cache, made when missing")
+        << QStringList{"HOME=home"} << false << "home/.cache/velloran";
+    QTest::newRow("a private TEMP comes first")
+        << QStringList{"TEMP=temp", "HOME=home"} << false << "temp";
+    QTest::newRow("the cache folder's name taken: the temporary folder")
+        << QStringList{"HOME=home"} << true << "tmp";
+}
+
+void TestToolKit::workFolderIsOnDiskInTheCacheFolder()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(bool, cacheTaken);
+    QFETCH(QString, expected);
+    TempTree tree;
+    FakeEnvironment environment;
+    environment.tempFolder = tree.folder(QStringLiteral("tmp"));
+    for (const QString& variable : variables)
+        environment.variables.insert(variable.section(u'=', 0, 0),
+                                     tree.folder(variable.section(u'=', 1)));
+    ::chmod(QFile::encodeName(tree.path(QStringLiteral("temp"))).constData(), 0700);
+    if (cacheTaken)
+        tree.file(QStringLiteral("home/.cache/velloran"), "not a folder");
+
+    const WorkFolder folder = resolveWorkFolder(environment);
+    const QString path =
+        expected == u"tmp"
+            ? environment.tempFolder + QStringLiteral("/velloran-") + QString::number(::geteuid())
+            : tree.path(expected);
+    QCOMPARE(folder.path, path);
+    struct stat info = {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0700));
 }
 
 QTEST_GUILESS_MAIN(TestToolKit)

@@ -107,8 +107,9 @@ QString canonical(const QString& path)
 }
 } // namespace
 
-QString velloran::describe(ItemFailure failure, const QString& folder)
+QString velloran::describe(ItemFailure failure, const QString& detail)
 {
+    const QString& folder = detail;
     switch (failure) {
     case ItemFailure::Unreadable:
         return QStringLiteral("the file could not be read");
@@ -134,6 +135,18 @@ QString velloran::describe(ItemFailure failure, const QString& folder)
         return QStringLiteral("the result could not be saved: no permission to write in ") + folder;
     case ItemFailure::WorkFolderFull:
         return QStringLiteral("the work folder's disk is full");
+    case ItemFailure::EmptyFile:
+        return QStringLiteral("it is empty (0 bytes)");
+    case ItemFailure::OggOpus:
+        return QStringLiteral("it is Ogg Opus, not Ogg Vorbis");
+    case ItemFailure::OggFlac:
+        return QStringLiteral("it is FLAC in Ogg, not Ogg Vorbis");
+    case ItemFailure::OggSpeex:
+        return QStringLiteral("it is Ogg Speex, not Ogg Vorbis");
+    case ItemFailure::NoAudio:
+        return QStringLiteral("it holds no audio");
+    case ItemFailure::TooManyChannels:
+        return QStringLiteral("it has %1 channels; MP3 holds at most 2").arg(detail);
     }
     return {};
 }
@@ -261,7 +274,7 @@ void ConversionRun::convertItem(ErrorTrap& trap, const QString& T, int row,
     }
     if (item.failure) {
         const QString who = item.source.isEmpty() ? QStringLiteral("row %1").arg(row) : item.source;
-        report.addFailure(who, *item.failure, item.failureFolder);
+        report.addFailure(who, *item.failure, item.failureDetail);
     }
 }
 
@@ -342,6 +355,31 @@ void ConversionRun::findDestination(ErrorTrap& trap, Item& item)
         trap.step(164, [&] { item.destination = RemoveDoubleBackslashes(*item.destination); });
 }
 
+// A reason the user can act on, from the staged source's first bytes and the
+// work folder's room; the general one when nothing more is known.
+void ConversionRun::whyNotConverted(const QString& T, Item& item) const
+{
+    const OggVorbisProbe& probe = item.probe;
+    if (diskAlmostFull(T))
+        item.failure = ItemFailure::WorkFolderFull;
+    else if (probe.bytes == 0)
+        item.failure = ItemFailure::EmptyFile;
+    else if (probe.codec == OggCodec::Opus)
+        item.failure = ItemFailure::OggOpus;
+    else if (probe.codec == OggCodec::Flac)
+        item.failure = ItemFailure::OggFlac;
+    else if (probe.codec == OggCodec::Speex)
+        item.failure = ItemFailure::OggSpeex;
+    else if (probe.isVorbis && probe.channels > 2)
+        item.failure = ItemFailure::TooManyChannels;
+    else if (probe.isVorbis && !probe.hasAudio && !probe.truncated)
+        item.failure = ItemFailure::NoAudio;
+    else
+        item.failure = ItemFailure::NotConverted;
+    if (item.failure == ItemFailure::TooManyChannels)
+        item.failureDetail = QString::number(probe.channels);
+}
+
 // Label 166: the checked result copied to its destination.
 void ConversionRun::saveResult(ErrorTrap& trap, const QString& T, Item& item,
                                velloran::RunReport& report)
@@ -358,9 +396,9 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& T, Item& item,
     // Refused only when certainly incomplete: no Ogg Vorbis source, a source
     // cut off inside a page, no audio, or less audio than a source of known
     // length holds.
-    if (!item.probe.isVorbis || item.probe.truncated ||
+    if (!item.probe.isVorbis || !item.probe.hasAudio || item.probe.truncated ||
         !resultIsComplete(item.probe.certainSeconds, mp3Duration(result))) {
-        item.failure = diskAlmostFull(T) ? ItemFailure::WorkFolderFull : ItemFailure::NotConverted;
+        whyNotConverted(T, item);
         return;
     }
     const QString destination = report.uniqueDestination(*item.destination, item.source);
@@ -372,7 +410,7 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& T, Item& item,
         const CopyOutcome saved = copyFileWithOutcome(result, destination);
         if (saved != CopyOutcome::Copied) {
             item.failure = failureFor(saved);
-            item.failureFolder = GetFolderPart(destination);
+            item.failureDetail = GetFolderPart(destination);
         }
     });
     if (!item.failure)

@@ -43,10 +43,17 @@ enum class ItemFailure
     InWorkFolder,
     DestinationFolderNotWritable,
     WorkFolderFull,
+    EmptyFile,
+    OggOpus,
+    OggFlac,
+    OggSpeex,
+    NoAudio,
+    TooManyChannels,
 };
 
-// In plain words; `folder` names the folder a failure concerns.
-QString describe(ItemFailure failure, const QString& folder = {});
+// In plain words; `detail` names the folder a failure concerns, or the
+// number of channels.
+QString describe(ItemFailure failure, const QString& detail = {});
 
 // What one click of "Start Converting" has to tell at its end: the items that
 // produced no MP3, and the results saved under a new name.
@@ -100,8 +107,8 @@ private:
         int row = 0;
         QString source;
         std::optional<ItemFailure> failure;
-        // The folder a failure concerns, for its report.
-        QString failureFolder;
+        // What a failure's report names besides the item: a folder, a count.
+        QString failureDetail;
         OggVorbisProbe probe;
         std::optional<QString> destination;
     };
@@ -118,6 +125,7 @@ private:
     void runScript(ErrorTrap& trap, const QString& T, Item& item);
     void findDestination(ErrorTrap& trap, Item& item);
     void saveResult(ErrorTrap& trap, const QString& T, Item& item, velloran::RunReport& report);
+    void whyNotConverted(const QString& T, Item& item) const;
 
     WindowHost& m_host;
     UserInterface& m_ui;

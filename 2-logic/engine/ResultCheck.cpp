@@ -84,6 +84,21 @@ std::optional<qint64> certainSamples(const OggStream& stream)
     return stream.last - (stream.first - leastOnFirstPage);
 }
 
+// The codec a stream's first packet names.
+OggCodec codecOf(const QByteArray& packet)
+{
+    if (packet.startsWith("\x01vorbis"))
+        return OggCodec::Vorbis;
+    if (packet.startsWith("OpusHead"))
+        return OggCodec::Opus;
+    if (packet.startsWith("\x7f"
+                          "FLAC"))
+        return OggCodec::Flac;
+    if (packet.startsWith("Speex   "))
+        return OggCodec::Speex;
+    return OggCodec::Other;
+}
+
 // Where the first page starts: 0, or past an ID3v2 tag.
 qint64 firstPageOffset(QFile& file)
 {
@@ -105,6 +120,7 @@ OggVorbisProbe velloran::probeOggVorbis(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return probe;
     const qint64 size = file.size();
+    probe.bytes = size;
     qint64 at = firstPageOffset(file);
     QHash<quint32, OggStream> streams;
     QList<quint32> order;
@@ -143,7 +159,11 @@ OggVorbisProbe velloran::probeOggVorbis(const QString& path)
         if (beginsStream) {
             const QByteArray id = file.read(std::min<qint64>(bodySize, 30));
             OggStream stream;
-            if (id.size() >= 29 && id.startsWith("\x01vorbis")) {
+            const OggCodec codec = codecOf(id);
+            if (probe.codec == OggCodec::NotOgg || probe.codec == OggCodec::Vorbis)
+                probe.codec = codec;
+            if (codec == OggCodec::Vorbis && id.size() >= 29) {
+                probe.channels = std::max(probe.channels, int(quint8(id[11])));
                 stream.rate = le32(id.constData() + 12);
                 stream.shortBlock = 1 << (quint8(id[28]) & 0x0F);
                 stream.longBlock = 1 << (quint8(id[28]) >> 4);
@@ -165,6 +185,7 @@ OggVorbisProbe velloran::probeOggVorbis(const QString& path)
                 stream.firstPagePackets = packets;
             }
             stream.last = granule;
+            probe.hasAudio = probe.hasAudio || stream.rate > 0;
         }
         at += 27 + segmentCount + bodySize;
     }

@@ -12,9 +12,27 @@ namespace velloran {
 // certainly cut short: it holds audio, and when the source's playing time is
 // known for sure, about as much as that.
 
+// What an Ogg file's first stream carries.
+enum class OggCodec
+{
+    NotOgg,
+    Vorbis,
+    Opus,
+    Flac,
+    Speex,
+    Other,
+};
+
 // What the pages of an Ogg file tell of it, without decoding it.
 struct OggVorbisProbe
 {
+    OggCodec codec = OggCodec::NotOgg;
+    // The file's size; -1 when it could not be read.
+    qint64 bytes = -1;
+    // The most channels a Vorbis stream has.
+    int channels = 0;
+    // A Vorbis stream has an audio page.
+    bool hasAudio = false;
     // Every logical stream is Ogg Vorbis (an identification header was read).
     bool isVorbis = false;
     // The playing time, when every stream's first and last granule positions

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -50,6 +51,19 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The user's cache folder: XDG_CACHE_HOME when it is an absolute path, else
+// ".cache" in the home folder; empty when neither is known.
+QString cacheFolder(const Environment& environment)
+{
+    const QString xdg = environment.variable(QStringLiteral("XDG_CACHE_HOME"));
+    if (xdg.startsWith(u'/'))
+        return velloran::withoutTrailingSeparators(xdg);
+    const QString home = environment.variable(QStringLiteral("HOME"));
+    if (home.startsWith(u'/'))
+        return velloran::withoutTrailingSeparators(home) + QStringLiteral("/.cache");
+    return {};
+}
+
 // `why` completes "TEMP names no folder ..., and ...".
 QString noFolderProblem(const QString& why)
 {
@@ -81,17 +95,33 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
         if (isSafeTemp(path))
             return {path, {}};
     }
+    // On disk: the system's temporary folder is often memory, and an hour of
+    // audio decodes to more than half a gigabyte.
+    QString problems;
+    const QString cache = cacheFolder(environment);
+    if (!cache.isEmpty()) {
+        const QString path = cache + QStringLiteral("/velloran");
+        QDir().mkpath(cache);
+        const QString reason = preparePrivateFolder(path);
+        if (reason.isEmpty())
+            return {path, {}};
+        problems = QStringLiteral("\"%1\" cannot be used because %2").arg(path, reason);
+    }
     const QString systemTemp = environment.temporaryFolder();
-    if (systemTemp.isEmpty())
-        return {QString(), noFolderProblem(QStringLiteral("the system's temporary folder (TMPDIR, "
-                                                          "else /tmp) does not exist"))};
+    if (systemTemp.isEmpty()) {
+        const QString why = QStringLiteral("the system's temporary folder (TMPDIR, else /tmp) "
+                                           "does not exist");
+        return {QString(),
+                noFolderProblem(problems.isEmpty() ? why : problems + u',' + u' ' + why)};
+    }
     const QString path = velloran::withoutTrailingSeparators(systemTemp) +
                          QStringLiteral("/velloran-") + QString::number(::geteuid());
     const QString reason = preparePrivateFolder(path);
     if (reason.isEmpty())
         return {path, {}};
+    const QString why = QStringLiteral("\"%1\" cannot be used because %2").arg(path, reason);
     return {QString(),
-            noFolderProblem(QStringLiteral("\"%1\" cannot be used because %2").arg(path, reason))};
+            noFolderProblem(problems.isEmpty() ? why : problems + QStringLiteral(", and ") + why)};
 }
 
 // Makes the private folder, or checks the one already there. Empty when it

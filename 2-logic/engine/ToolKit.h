@@ -37,8 +37,10 @@ struct WorkFolder
 };
 
 // T: TEMP when it names a folder the user owns that neither group nor others
-// may write; otherwise a private folder made for the user under the system's
-// temporary folder. Computed afresh at every call.
+// may write; otherwise a private folder on disk in the user's cache folder
+// ($XDG_CACHE_HOME/velloran, else ~/.cache/velloran); when that cannot be had,
+// a private folder under the system's temporary folder. Computed afresh at
+// every call.
 WorkFolder resolveWorkFolder(const Environment& environment);
 
 // Makes a folder only its owner may use (mode 0700), or checks the one already

@@ -199,8 +199,9 @@ CopyOutcome FsoCopyFile(const QString& source, const QString& requested)
     // Write beside the destination, then rename over it: a failed copy leaves
     // the earlier file whole and no partial file behind.
     const QString folder = GetFolderPart(destination);
-    QByteArray tempName =
-        encodePath(folder + u'.' + GetFileName(destination) + QStringLiteral(".part-XXXXXX"));
+    // Hidden and unique, and short whatever the destination's name: a name
+    // derived from it would pass the file system's limit for long names.
+    QByteArray tempName = encodePath(folder + QStringLiteral(".velloran-XXXXXX"));
     Fd out{::mkostemp(tempName.data(), O_CLOEXEC)};
     if (out.fd < 0)
         return outcomeForWriteError(errno);

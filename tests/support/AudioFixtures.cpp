@@ -25,6 +25,52 @@ quint32 oggCrc(const char* data, qsizetype size)
 
 namespace AudioFixtures {
 
+namespace {
+// The length of the page at `at`, or 0 when there is none.
+qsizetype pageLength(const QByteArray& bytes, qsizetype at)
+{
+    if (at + 27 > bytes.size() || !bytes.mid(at, 4).startsWith("OggS"))
+        return 0;
+    const int segments = quint8(bytes[at + 26]);
+    qsizetype length = 27 + segments;
+    for (int k = 0; k < segments; ++k)
+        length += quint8(bytes[at + 27 + k]);
+    return length;
+}
+} // namespace
+
+bool replaceFirstPacketStart(const QString& path, const QByteArray& magic)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype body = bytes.size() > 26 ? 27 + quint8(bytes[26]) : 0;
+    if (pageLength(bytes, 0) < body + magic.size())
+        return false;
+    bytes.replace(body, magic.size(), magic);
+    file.close();
+    QFile rewritten(path);
+    return rewritten.open(QIODevice::WriteOnly) && rewritten.write(bytes) == bytes.size() &&
+           (rewritten.close(), shiftGranules(path, 0));
+}
+
+bool keepPages(const QString& path, int count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    qsizetype end = 0;
+    for (int k = 0; k < count; ++k) {
+        const qsizetype length = pageLength(bytes, end);
+        if (length == 0)
+            return false;
+        end += length;
+    }
+    return file.resize(end);
+}
+
 bool shiftGranules(const QString& path, qint64 samples)
 {
     QFile file(path);
@@ -53,10 +99,10 @@ bool shiftGranules(const QString& path, qint64 samples)
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
-bool writeWav(const QString& path, double seconds, double frequency)
+bool writeWav(const QString& path, double seconds, double frequency, quint16 channels)
 {
     constexpr quint32 rate = 44100;
-    constexpr quint16 channels = 2, bits = 16;
+    constexpr quint16 bits = 16;
     const quint32 frames = quint32(seconds * rate);
     const quint32 dataBytes = frames * channels * (bits / 8);
     QFile file(path);
@@ -73,16 +119,17 @@ bool writeWav(const QString& path, double seconds, double frequency)
     out << dataBytes;
     for (quint32 i = 0; i < frames; ++i) {
         const auto sample = qint16(8000 * std::sin(2 * M_PI * frequency * i / rate));
-        out << sample << sample;
+        for (quint16 c = 0; c < channels; ++c)
+            out << sample;
     }
     return out.status() == QDataStream::Ok;
 }
 
-bool writeOgg(const QString& path, double seconds, double frequency)
+bool writeOgg(const QString& path, double seconds, double frequency, quint16 channels)
 {
     QTemporaryDir scratch;
     const QString wav = scratch.filePath(QStringLiteral("source.wav"));
-    if (!writeWav(wav, seconds, frequency))
+    if (!writeWav(wav, seconds, frequency, channels))
         return false;
     QProcess oggenc;
     oggenc.start(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"), path, wav});
