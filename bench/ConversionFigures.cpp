@@ -3,6 +3,7 @@
 #include "BenchReport.h"
 #include "BenchWindow.h"
 #include "engine/ConversionRun.h"
+#include "engine/Tags.h"
 #include "Figures.h"
 #include "Measure.h"
 #include "PairedShell.h"
@@ -114,6 +115,60 @@ void ConversionOverheadFigure(BenchReport& report, const QString& scratch)
                 kDesignedPauseSeconds * kLongItems, 0, BenchReport::Unit::Seconds);
 }
 
+namespace {
+// What carrying the tags costs an item whose source has the usual fields and a
+// 500 KB cover picture: reading them from the Ogg file, writing them into a
+// fresh copy of its MP3.
+void tagCostFigure(BenchReport& report, const QString& scratch, const QString& mp3)
+{
+    constexpr int kRounds = 20;
+    const QString ogg = scratch + QStringLiteral("/tagged.ogg");
+    QStringList made;
+    if (!Measure::makeOggFiles(scratch + QStringLiteral("/tagged/%1.ogg"), 1, kShortSeconds,
+                               made) ||
+        !QFile::copy(made.first(), ogg)) {
+        report.failure(QStringLiteral("making the tagged file"), QStringLiteral("oggenc failed"));
+        return;
+    }
+    // A picture block: front cover, its MIME type, no description, sizes, the data.
+    QByteArray picture;
+    for (const quint32 value : {3u, 9u})
+        picture += QByteArray(3, '\0') + char(value);
+    picture += "image/png";
+    for (int field = 0; field < 5; ++field)
+        picture += QByteArray(4, '\0');
+    const quint32 size = 500 * 1024;
+    picture += char(size >> 24);
+    picture += char(size >> 16);
+    picture += char(size >> 8);
+    picture += char(size);
+    picture += QByteArray(size, '\x42');
+    QFile comments(scratch + QStringLiteral("/comments.txt"));
+    comments.open(QIODevice::WriteOnly);
+    comments.write("TITLE=A title\nARTIST=An artist\nALBUM=An album\nTRACKNUMBER=3\n"
+                   "DATE=2021\nGENRE=Ambient\nMETADATA_BLOCK_PICTURE=" +
+                   picture.toBase64() + '\n');
+    comments.close();
+    Measure::runCapturing(QStringLiteral("vorbiscomment"),
+                          {QStringLiteral("-w"), QStringLiteral("-c"), comments.fileName(), ogg});
+    if (readOggVorbisTags(ogg).pictures.size() != 1) {
+        report.failure(QStringLiteral("tagging the file"), QStringLiteral("vorbiscomment failed"));
+        return;
+    }
+    qint64 spent = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString copy = scratch + QStringLiteral("/tagged-%1.mp3").arg(round);
+        QFile::copy(mp3, copy);
+        const qint64 start = Measure::nowNs();
+        const SourceTags tags = readOggVorbisTags(ogg);
+        writeMp3Tags(tags, copy);
+        spent += Measure::nowNs() - start;
+    }
+    report.info(QStringLiteral("per item: carrying tags, 500 KB cover"),
+                milliseconds(spent) / kRounds, 0, BenchReport::Unit::Milliseconds);
+}
+} // namespace
+
 void CostPerItemFigure(BenchReport& report, const QString& scratch)
 {
     report.section(QStringLiteral("5. Cost per item: %1 files of %2 s on the real window, pause 0")
@@ -153,4 +208,7 @@ void CostPerItemFigure(BenchReport& report, const QString& scratch)
                 BenchReport::Unit::Milliseconds);
     report.limitTarget(QStringLiteral("per item: the rest (staging, copies, list, bar)"),
                        total - waiting, direct, BenchReport::Unit::Milliseconds, 20);
+    tagCostFigure(report, scratch,
+                  out + u'/' + QFileInfo(sources.first()).completeBaseName() +
+                      QStringLiteral(".mp3"));
 }

@@ -56,7 +56,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velloran developers <velloran@brimvale.inva
 set(VELLORAN_DEB_DEPENDS
   libc6 libstdc++6 libgcc-s1 libqt6core6 libqt6gui6 libqt6widgets6
   libmp3lame0 libsndfile1 libvorbisfile3 libvorbis0a libvorbisenc2 libogg0 libflac12 libopus0
-  libmpg123-0 libtinfo6
+  libmpg123-0 libtinfo6 libtag1v5
   fonts-liberation fonts-dejavu-core)
 list(JOIN VELLORAN_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

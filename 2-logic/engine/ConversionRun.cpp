@@ -320,6 +320,9 @@ void ConversionRun::stageItem(ErrorTrap& trap, const QString& T, Item& item)
     trap.step(144, [&] { KillFile(workPath(T, WorkFile::Result), events); });
     trap.step(146, [&] { KillFile(sentinel, events); });
     item.probe = probeOggVorbis(stagedSource);
+    // Read now: the script deletes the staged copy when it is done.
+    if (item.probe.isVorbis)
+        item.tags = readOggVorbisTags(stagedSource);
     trap.step(148, [&] { CopyFileChecked(stagedSource, sentinel); });
 }
 
@@ -406,6 +409,10 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& T, Item& item,
         item.failure = ItemFailure::WouldReplaceSource;
         return;
     }
+    // The encoder sees only a bare wave: the tags go in before the result is saved.
+    const bool allTags = item.tags.isEmpty()
+                             ? !item.tags.incomplete
+                             : writeMp3Tags(item.tags, result) && !item.tags.incomplete;
     trap.step(166, [&] {
         const CopyOutcome saved = copyFileWithOutcome(result, destination);
         if (saved != CopyOutcome::Copied) {
@@ -413,8 +420,11 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& T, Item& item,
             item.failureDetail = GetFolderPart(destination);
         }
     });
-    if (!item.failure)
+    if (!item.failure) {
         report.addSaved(item.source, *item.destination, destination);
+        if (!allTags)
+            report.addPartlyTagged(item.source);
+    }
 }
 
 namespace velloran {
@@ -437,6 +447,11 @@ void RunReport::addSaved(const QString& source, const QString& destination, cons
     m_saved.insert(savedAs, sourceKey(source));
     if (savedAs != destination)
         m_renamed.append({source, savedAs});
+}
+
+void RunReport::addPartlyTagged(const QString& source)
+{
+    m_partlyTagged << source;
 }
 
 QString RunReport::uniqueDestination(const QString& destination, const QString& source) const
@@ -478,6 +493,13 @@ QString RunReport::closingMessage(int itemCount) const
             text += u'\n' + m_renamed[k].source + QStringLiteral(" → ") + m_renamed[k].savedAs;
         if (m_renamed.size() > kListedFailures)
             text += QStringLiteral("\nand %1 more").arg(m_renamed.size() - kListedFailures);
+    }
+    if (!m_partlyTagged.isEmpty()) {
+        text += QStringLiteral("\n\nSaved without some of their tags:");
+        for (qsizetype k = 0; k < m_partlyTagged.size() && k < kListedFailures; ++k)
+            text += u'\n' + m_partlyTagged[k];
+        if (m_partlyTagged.size() > kListedFailures)
+            text += QStringLiteral("\nand %1 more").arg(m_partlyTagged.size() - kListedFailures);
     }
     return text;
 }

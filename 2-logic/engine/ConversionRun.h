@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ResultCheck.h"
+#include "engine/Tags.h"
 
 #include <QHash>
 #include <QList>
@@ -62,6 +63,8 @@ class RunReport final
 public:
     // `item` names the source, or the row when its path could not be read.
     void addFailure(const QString& item, ItemFailure reason, const QString& folder = {});
+    // A result saved without some of its source's tags.
+    void addPartlyTagged(const QString& source);
     // A result saved at `destination`; `savedAs` differs when it was renamed.
     void addSaved(const QString& source, const QString& destination, const QString& savedAs);
     // Where the result of `source` goes: the destination itself, unless a
@@ -85,6 +88,7 @@ private:
     };
     QList<Failure> m_failures;
     QList<Renamed> m_renamed;
+    QStringList m_partlyTagged;
     // Each saved result and the source it came from.
     QHash<QString, QString> m_saved;
 };
@@ -110,6 +114,7 @@ private:
         // What a failure's report names besides the item: a folder, a count.
         QString failureDetail;
         OggVorbisProbe probe;
+        SourceTags tags;
         std::optional<QString> destination;
     };
 
