@@ -203,13 +203,20 @@ void ConversionRun::runItems(ErrorTrap& trap)
                          why.isEmpty() ? QStringLiteral("the lock file could not be made") : why);
         }
     }
+    QSet<QString> listedWorkFiles;
+    const QString T = refusal.isEmpty()
+                          ? workFilesFolder(work.path, m_host.rows().count(), listedWorkFiles)
+                          : QString();
+    if (refusal.isEmpty() && T.isEmpty())
+        refusal = QStringLiteral("Velloran cannot make its own folder in its work folder \"%1\", "
+                                 "which holds listed files under the names it works with. Move "
+                                 "them elsewhere, then try again.")
+                      .arg(work.path);
     if (!refusal.isEmpty()) {
         m_host.SetMousePointer(PointerShape::Default);
         m_ui.messageBox(refusal, MessageButtons::Ok, MessageIcon::None, {});
         return;
     }
-    QSet<QString> listedWorkFiles;
-    const QString T = workFilesFolder(work.path, m_host.rows().count(), listedWorkFiles);
 
     writeToolIfMissing(trap, 108, 110, ToolResource::Lame, workPath(T, WorkFile::Lame));
     writeToolIfMissing(trap, 112, 114, ToolResource::OggDec, workPath(T, WorkFile::OggDec));
@@ -252,9 +259,10 @@ QString ConversionRun::workFilesFolder(const QString& T, int rowCount,
     }
     if (listedWorkFiles.isEmpty())
         return T;
-    // T is private, so a folder of ours in it is too.
+    // T is private, so a folder of ours in it is too. Without it nothing may
+    // be staged: the listed files would be overwritten.
     const QString inner = T + QStringLiteral("/velloran-run");
-    return preparePrivateFolder(inner).isEmpty() ? inner : T;
+    return preparePrivateFolder(inner).isEmpty() ? inner : QString();
 }
 
 void ConversionRun::convertItem(ErrorTrap& trap, const QString& T, int row,

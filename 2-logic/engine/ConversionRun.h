@@ -120,7 +120,8 @@ private:
 
     void runItems(ErrorTrap& trap);
     // The folder the work files go to: T, or a private folder in it when a
-    // listed file lies in T under a work file's name (it must stay untouched).
+    // listed file lies in T under a work file's name (it must stay untouched);
+    // empty when that folder cannot be had.
     QString workFilesFolder(const QString& T, int rowCount, QSet<QString>& listedWorkFiles) const;
     void convertItem(ErrorTrap& trap, const QString& T, int row, velloran::RunReport& report,
                      const QSet<QString>& listedWorkFiles);
