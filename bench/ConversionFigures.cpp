@@ -151,7 +151,8 @@ void tagCostFigure(BenchReport& report, const QString& scratch, const QString& m
     comments.close();
     Measure::runCapturing(QStringLiteral("vorbiscomment"),
                           {QStringLiteral("-w"), QStringLiteral("-c"), comments.fileName(), ogg});
-    if (readOggVorbisTags(ogg).pictures.size() != 1) {
+    const QString modules = QCoreApplication::applicationDirPath();
+    if (readOggVorbisTags(ogg, modules).pictures.size() != 1) {
         report.failure(QStringLiteral("tagging the file"), QStringLiteral("vorbiscomment failed"));
         return;
     }
@@ -160,8 +161,8 @@ void tagCostFigure(BenchReport& report, const QString& scratch, const QString& m
         const QString copy = scratch + QStringLiteral("/tagged-%1.mp3").arg(round);
         QFile::copy(mp3, copy);
         const qint64 start = Measure::nowNs();
-        const SourceTags tags = readOggVorbisTags(ogg);
-        writeMp3Tags(tags, copy);
+        const SourceTags tags = readOggVorbisTags(ogg, modules);
+        writeMp3Tags(tags, copy, modules);
         spent += Measure::nowNs() - start;
     }
     report.info(QStringLiteral("per item: carrying tags, 500 KB cover"),

@@ -7,6 +7,7 @@ set(VELLORAN_INSTALL_DIR /opt/velloran CACHE PATH
   "Absolute folder for the program, its interpreter and the files it reads beside itself")
 
 install(TARGETS velloran velloran-cmd RUNTIME DESTINATION ${VELLORAN_INSTALL_DIR})
+install(TARGETS velloran_tags LIBRARY DESTINATION ${VELLORAN_INSTALL_DIR})
 
 # Made by the build when the sample files are generated.
 install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Samples DESTINATION ${VELLORAN_INSTALL_DIR} OPTIONAL)

@@ -330,7 +330,7 @@ void ConversionRun::stageItem(ErrorTrap& trap, const QString& T, Item& item)
     item.probe = probeOggVorbis(stagedSource);
     // Read now: the script deletes the staged copy when it is done.
     if (item.probe.isVorbis)
-        item.tags = readOggVorbisTags(stagedSource);
+        item.tags = readOggVorbisTags(stagedSource, tagModuleFolder());
     trap.step(148, [&] { CopyFileChecked(stagedSource, sentinel); });
 }
 
@@ -364,6 +364,12 @@ void ConversionRun::findDestination(ErrorTrap& trap, Item& item)
         trap.step(162, [&] { item.destination = GetFolderPart(item.source) + kSep + mp3Name(); });
     if (item.destination)
         trap.step(164, [&] { item.destination = RemoveDoubleBackslashes(*item.destination); });
+}
+
+// The tag carrier is installed beside the interpreter.
+QString ConversionRun::tagModuleFolder() const
+{
+    return QFileInfo(m_environment.interpreterPath()).absolutePath();
 }
 
 // A reason the user can act on, from the staged source's first bytes and the
@@ -418,9 +424,9 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& T, Item& item,
         return;
     }
     // The encoder sees only a bare wave: the tags go in before the result is saved.
-    const bool allTags = item.tags.isEmpty()
-                             ? !item.tags.incomplete
-                             : writeMp3Tags(item.tags, result) && !item.tags.incomplete;
+    const bool allTags = item.tags.isEmpty() ? !item.tags.incomplete
+                                             : writeMp3Tags(item.tags, result, tagModuleFolder()) &&
+                                                   !item.tags.incomplete;
     trap.step(166, [&] {
         const CopyOutcome saved = copyFileWithOutcome(result, destination);
         if (saved != CopyOutcome::Copied) {

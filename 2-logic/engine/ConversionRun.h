@@ -132,6 +132,7 @@ private:
     void findDestination(ErrorTrap& trap, Item& item);
     void saveResult(ErrorTrap& trap, const QString& T, Item& item, velloran::RunReport& report);
     void whyNotConverted(const QString& T, Item& item) const;
+    QString tagModuleFolder() const;
 
     WindowHost& m_host;
     UserInterface& m_ui;

@@ -30,10 +30,13 @@ struct SourceTags
     bool isEmpty() const { return fields.isEmpty() && pictures.isEmpty(); }
 };
 
-SourceTags readOggVorbisTags(const QString& path);
+// Both go through the tag carrier "libvelloran-tags" in `moduleFolder` (the
+// interpreter's), loaded when first needed. Without it nothing is read, and
+// the tags count as incomplete.
+SourceTags readOggVorbisTags(const QString& path, const QString& moduleFolder);
 
 // Writes the tags into the MP3 as ID3v2.3 (text in UTF-16 where it is not
 // plain ASCII) and ID3v1.1. False when the file could not be written.
-bool writeMp3Tags(const SourceTags& tags, const QString& mp3Path);
+bool writeMp3Tags(const SourceTags& tags, const QString& mp3Path, const QString& moduleFolder);
 
 } // namespace velloran
