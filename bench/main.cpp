@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 int main(int argc, char* argv[])
@@ -24,6 +25,9 @@ int main(int argc, char* argv[])
         std::fputs("no temporary folder\n", stderr);
         return 2;
     }
+    // The start-up probes run the program itself, with its own settings store:
+    // theirs is a folder of the benchmark's, never the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
     BenchReport report;
     const QList<std::function<void()>> figures = {
         [&] { ConversionOverheadFigure(report, scratch.path()); },

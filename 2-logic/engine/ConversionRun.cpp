@@ -109,7 +109,6 @@ QString canonical(const QString& path)
 
 QString velloran::describe(ItemFailure failure, const QString& detail)
 {
-    const QString& folder = detail;
     switch (failure) {
     case ItemFailure::Unreadable:
         return QStringLiteral("the file could not be read");
@@ -132,7 +131,7 @@ QString velloran::describe(ItemFailure failure, const QString& detail)
     case ItemFailure::InWorkFolder:
         return QStringLiteral("it lies in the work folder under a name the conversion uses");
     case ItemFailure::DestinationFolderNotWritable:
-        return QStringLiteral("the result could not be saved: no permission to write in ") + folder;
+        return QStringLiteral("the result could not be saved: no permission to write in ") + detail;
     case ItemFailure::WorkFolderFull:
         return QStringLiteral("the work folder's disk is full");
     case ItemFailure::EmptyFile:
