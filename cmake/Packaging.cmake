@@ -28,6 +28,29 @@ install(FILES ${VELLORAN_LAUNCHER} DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/velloran.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The software centre's description, the manual page, the licences and the
+# history, as Debian lays them out; the version is the project's.
+set(VELLORAN_APPSTREAM_ID invalid.brimvale.velloran)
+set(VELLORAN_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/${VELLORAN_APPSTREAM_ID}.metainfo.xml.in
+  ${VELLORAN_PACKAGING_OUT}/${VELLORAN_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${VELLORAN_PACKAGING_OUT}/${VELLORAN_APPSTREAM_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velloran)
+# Compressed without a name or a time stamp, so the same tree gives the same bytes.
+foreach(page velloran.1 changelog)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/${page}.in ${VELLORAN_PACKAGING_OUT}/${page} @ONLY)
+  add_custom_command(OUTPUT ${VELLORAN_PACKAGING_OUT}/${page}.gz
+    COMMAND gzip -9n -c ${VELLORAN_PACKAGING_OUT}/${page} > ${VELLORAN_PACKAGING_OUT}/${page}.gz
+    DEPENDS ${VELLORAN_PACKAGING_OUT}/${page} VERBATIM)
+  list(APPEND VELLORAN_COMPRESSED_PAGES ${VELLORAN_PACKAGING_OUT}/${page}.gz)
+endforeach()
+add_custom_target(velloran_pages ALL DEPENDS ${VELLORAN_COMPRESSED_PAGES})
+install(FILES ${VELLORAN_PACKAGING_OUT}/velloran.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${VELLORAN_PACKAGING_OUT}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velloran)
 foreach(size ${VELLORAN_ICON_SIZES})
   install(FILES ${VELLORAN_ICON_DIR}/velloran-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -50,15 +73,18 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://velloran.brimvale.invalid/)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velloran developers <velloran@brimvale.invalid>")
-# The Qt runtime for the program; the embedded lame and oggdec are copies of
-# this machine's, so they need the libraries these were linked against.
-set(VELLORAN_DEB_DEPENDS
-  libc6 libstdc++6 libgcc-s1 libqt6core6 libqt6gui6 libqt6widgets6
-  libmp3lame0 libsndfile1 libvorbisfile3 libvorbis0a libvorbisenc2 libogg0 libflac12 libopus0
-  libmpg123-0 libtinfo6 libtag1v5
-  fonts-liberation fonts-dejavu-core)
+# The libraries of the program, its interpreter and its tag module come from
+# dpkg-shlibdeps; the embedded lame and oggdec are this machine's, so theirs are
+# the packages that hold what ldd finds for them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(${CMAKE_CURRENT_LIST_DIR}/ToolDependencies.cmake)
+velloran_tool_packages(VELLORAN_TOOL_PACKAGES ${VELLORAN_LAME} ${VELLORAN_OGGDEC})
+# libc6 comes from the scan, with its version.
+list(REMOVE_ITEM VELLORAN_TOOL_PACKAGES libc6)
+set(VELLORAN_DEB_DEPENDS ${VELLORAN_TOOL_PACKAGES} fonts-liberation fonts-dejavu-core)
 list(JOIN VELLORAN_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)
 
@@ -68,4 +94,7 @@ if(VELLORAN_TESTS)
     -DSAMPLES_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Samples
     -DPROGRAM_DIR=${VELLORAN_INSTALL_DIR} -DPREFIX=/usr
     -P ${CMAKE_SOURCE_DIR}/cmake/CheckInstallTree.cmake)
+  add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/check-package ${CMAKE_BINARY_DIR})
+  # Both install the build; install_manifest.txt is one file.
+  set_tests_properties(install_tree package PROPERTIES RESOURCE_LOCK install)
 endif()

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionGroupBox>
+#include <cmath>
 #include <QTreeView>
 #include <QtTest>
 
@@ -36,6 +38,54 @@ QString captionOf(const QWidget* widget)
     return {};
 }
 
+double luminance(QColor colour)
+{
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+// The contrast of the strongest text pixel in `area` against the area's most
+// common colour, its background.
+double textContrast(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    const double backgroundLight = luminance(QColor(background));
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double light = luminance(QColor(it.key()));
+        best = std::max(best, (std::max(light, backgroundLight) + 0.05) /
+                                  (std::min(light, backgroundLight) + 0.05));
+    }
+    return best;
+}
+
+// A dark desktop scheme, as KDE's Breeze Dark sets it.
+QPalette darkScheme()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x23, 0x26));
+    dark.setColor(QPalette::WindowText, QColor(0xfc, 0xfc, 0xfc));
+    dark.setColor(QPalette::Base, QColor(0x14, 0x16, 0x18));
+    dark.setColor(QPalette::AlternateBase, QColor(0x1d, 0x1f, 0x22));
+    dark.setColor(QPalette::Text, QColor(0xfc, 0xfc, 0xfc));
+    dark.setColor(QPalette::Button, QColor(0x29, 0x2c, 0x30));
+    dark.setColor(QPalette::ButtonText, QColor(0xfc, 0xfc, 0xfc));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    dark.setColor(QPalette::HighlightedText, QColor(0xfc, 0xfc, 0xfc));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6e, 0x71, 0x73));
+    return dark;
+}
+
 const QString kFormLoadTag = QStringLiteral("in Kestrune2021/08/31.Form1.Form_Load ");
 
 } // namespace
@@ -53,6 +103,8 @@ private Q_SLOTS:
     void windowAfterStart();
     void progressBarShowsItsTextVerbatim();
     void groupBoxFramesMatchFusion();
+    void darkSchemeKeepsTextReadable_data();
+    void darkSchemeKeepsTextReadable();
 
     void firstStartWithEmptyStore();
     void storedOptionsAreRestored_data();
@@ -209,6 +261,47 @@ void TestMainWindow::groupBoxFramesMatchFusion()
     // The frame line is drawn as Fusion draws it.
     for (int x = frame5.left(); x < frame5.left() + 2; ++x)
         QCOMPARE(drawn.pixelColor(x, inside.y()), expected.pixelColor(x, inside.y()));
+}
+
+void TestMainWindow::darkSchemeKeepsTextReadable_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"Frame5", "Option1", "Option2", "Text1", "ListView1", "PushButton2"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Under a dark scheme the white window keeps dark text; the list, the text
+// box and the buttons keep the scheme's own readable colours.
+void TestMainWindow::darkSchemeKeepsTextReadable()
+{
+    QFETCH(QString, name);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    QApplication::setPalette(darkScheme());
+    Form1& window = start();
+    window.fileList().append(QStringLiteral("/music/A track.ogg"));
+    window.setText1(QStringLiteral("/home/user/Music"));
+    const QImage image = window.grab().toImage();
+    const QWidget* widget = control<QWidget>(name.toLatin1().constData());
+    QRect area = widget->rect();
+    if (const auto* frame = qobject_cast<const QGroupBox*>(widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(frame);
+        option.text = frame->title();
+        option.subControls = QStyle::SC_GroupBoxLabel;
+        area = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                              QStyle::SC_GroupBoxLabel, frame);
+    } else if (const auto* option = qobject_cast<const QRadioButton*>(widget)) {
+        QStyleOptionButton style;
+        style.initFrom(option);
+        style.text = option->text();
+        area = option->style()->subElementRect(QStyle::SE_RadioButtonContents, &style, option);
+    } else if (qobject_cast<const QTreeView*>(widget)) {
+        area = static_cast<const QTreeView*>(widget)->viewport()->geometry();
+    }
+    area = area.adjusted(2, 2, -2, -2).translated(widget->mapTo(&window, QPoint()));
+    QVERIFY2(textContrast(image, area) >= 4.5,
+             qPrintable(QStringLiteral("contrast %1").arg(textContrast(image, area))));
 }
 
 void TestMainWindow::firstStartWithEmptyStore()

@@ -101,13 +101,17 @@ void TestStartUp::skin()
     QFETCH(bool, loads);
     fixture->programFolder.file("x/o.cjs", content);
     Form1& form = fixture->start();
-    // The button face comes first, whether the skin then loads or not.
+    // The button face comes first, whether the skin then loads or not, with
+    // the button's text colour, readable on it under any scheme.
     const QColor face = form.palette().color(QPalette::Button);
-    for (const char* name : {"Frame5", "Frame1"})
-        QCOMPARE(fixture->control<QGroupBox>(name)->palette().color(QPalette::Window), face);
-    for (const char* name : {"Option1", "Option2"})
-        QCOMPARE(fixture->control<QRadioButton>(name)->palette().color(QPalette::Window), face);
-    QCOMPARE(form.palette().color(QPalette::Window), face);
+    const QColor text = form.palette().color(QPalette::ButtonText);
+    for (const char* name : {"Form1", "Frame5", "Frame1", "Option1", "Option2"}) {
+        const QWidget* widget = name == QLatin1String("Form1")
+                                    ? static_cast<QWidget*>(&form)
+                                    : fixture->control<QWidget>(name);
+        QCOMPARE(widget->palette().color(QPalette::Window), face);
+        QCOMPARE(widget->palette().color(QPalette::WindowText), text);
+    }
     if (loads) {
         QCOMPARE(form.styleSheet(), QString::fromUtf8(content));
         QVERIFY(applicationErrors().isEmpty());

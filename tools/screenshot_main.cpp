@@ -1,5 +1,6 @@
 // Shows the real main window with a few files in its list and saves a picture
 // of it, for the README. Run under a display (scripts/screenshot uses Xvfb).
+// With --dark the desktop's colour scheme is a dark one.
 #include "app/Form1.h"
 #include "contracts/ApplicationTitle.h"
 #include "contracts/UserInterface.h"
@@ -8,6 +9,7 @@
 #include "settings/SettingsStore.h"
 
 #include <cstdio>
+#include <string_view>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -41,15 +43,37 @@ public:
     bool messageShown = false;
 };
 
+// A dark scheme as the desktops make them: every colour of the light one with
+// its lightness turned over, the hues kept.
+QPalette darkened(const QPalette& light)
+{
+    QPalette dark = light;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = QPalette::ColorGroup(group);
+            const auto r = QPalette::ColorRole(role);
+            const QColor colour = light.color(g, r).toHsl();
+            dark.setColor(g, r,
+                          QColor::fromHsl(colour.hslHue(), colour.hslSaturation(),
+                                          255 - colour.lightness(), colour.alpha()));
+        }
+    }
+    return dark;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    const bool dark = argc == 3 && argv[1] == std::string_view("--dark");
+    if (argc != 2 && !dark) {
+        std::fprintf(stderr, "usage: %s [--dark] OUTPUT.png\n", argv[0]);
         return 2;
     }
+    const char* output = argv[argc - 1];
     QApplication app(argc, argv);
+    if (dark)
+        QApplication::setPalette(darkened(QApplication::palette()));
     // A fresh settings store, so the picture never shows this machine's choices.
     QTemporaryDir config;
     if (!config.isValid())
@@ -97,8 +121,8 @@ int main(int argc, char* argv[])
         picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     if (picture.isNull())
         picture = form.grab();
-    if (!picture.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    if (!picture.save(QString::fromLocal8Bit(output), "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", output);
         return 1;
     }
     return 0;

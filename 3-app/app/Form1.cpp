@@ -88,8 +88,13 @@ void Form1::createControls()
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(twips(8040), twips(6690));
     setFont(designFont(9));
+    // Dark text on white whatever the desktop's scheme: a dark scheme's light
+    // text would vanish on the white window and frames.
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    white.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
+    white.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6d, 0x6d, 0x6d));
     setPalette(white);
     setAutoFillBackground(true);
 

@@ -39,6 +39,9 @@ void velloran::applySkin(QWidget& window, const QList<QWidget*>& backgroundContr
     for (QWidget* widget : QList<QWidget*>{&window} + backgroundControls) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::WindowText,
+                             palette.color(group, QPalette::ButtonText));
         widget->setPalette(palette);
     }
     QFile file(skinPath(programFolder));

@@ -21,7 +21,8 @@ void removeEntry(int parent, const char* name)
         ::unlinkat(parent, name, 0);
         return;
     }
-    ::fchmodat(parent, name, 0700, 0);
+    // A folder a test made unreadable: opening it below tells whether this helped.
+    [[maybe_unused]] const int opened = ::fchmodat(parent, name, 0700, 0);
     const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         if (DIR* dir = ::fdopendir(fd)) {
