@@ -252,14 +252,15 @@ void TestMainWindow::groupBoxFramesMatchFusion()
     QApplication::setStyle(QStringLiteral("fusion"));
     // The same window, but for the frames' insides: white like the window,
     // where Fusion's image leaves them a faint grey.
+    const int scale = qRound(drawn.devicePixelRatio());
     const QRect frame5 = control<QGroupBox>("Frame5")->geometry();
-    const QPoint inside = frame5.topLeft() + QPoint(8, frame5.height() - 10);
+    const QPoint inside = (frame5.topLeft() + QPoint(8, frame5.height() - 10)) * scale;
     QCOMPARE(drawn.pixelColor(inside), QColor(Qt::white));
     QVERIFY(expected.pixelColor(inside) != QColor(Qt::white));
-    QCOMPARE(drawn.copy(0, 0, drawn.width(), frame5.top()),
-             expected.copy(0, 0, expected.width(), frame5.top()));
+    QCOMPARE(drawn.copy(0, 0, drawn.width(), frame5.top() * scale),
+             expected.copy(0, 0, expected.width(), frame5.top() * scale));
     // The frame line is drawn as Fusion draws it.
-    for (int x = frame5.left(); x < frame5.left() + 2; ++x)
+    for (int x = frame5.left() * scale; x < (frame5.left() + 2) * scale; ++x)
         QCOMPARE(drawn.pixelColor(x, inside.y()), expected.pixelColor(x, inside.y()));
 }
 
@@ -300,6 +301,8 @@ void TestMainWindow::darkSchemeKeepsTextReadable()
         area = static_cast<const QTreeView*>(widget)->viewport()->geometry();
     }
     area = area.adjusted(2, 2, -2, -2).translated(widget->mapTo(&window, QPoint()));
+    const qreal scale = image.devicePixelRatio();
+    area = QRect((QPointF(area.topLeft()) * scale).toPoint(), (QSizeF(area.size()) * scale).toSize());
     QVERIFY2(textContrast(image, area) >= 4.5,
              qPrintable(QStringLiteral("contrast %1").arg(textContrast(image, area))));
 }
