@@ -94,7 +94,10 @@ if(VELLORAN_TESTS)
     -DSAMPLES_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Samples
     -DPROGRAM_DIR=${VELLORAN_INSTALL_DIR} -DPREFIX=/usr
     -P ${CMAKE_SOURCE_DIR}/cmake/CheckInstallTree.cmake)
-  add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/check-package ${CMAKE_BINARY_DIR})
+  # Fortified calls only where the build fortifies them.
+  set(fortified $<AND:$<NOT:$<BOOL:${VELLORAN_SANITIZE}>>,$<NOT:$<CONFIG:Debug>>>)
+  add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/tests/check-package ${CMAKE_BINARY_DIR}
+    $<${fortified}:--fortified>)
   # Both install the build; install_manifest.txt is one file.
   set_tests_properties(install_tree package PROPERTIES RESOURCE_LOCK install)
 endif()
