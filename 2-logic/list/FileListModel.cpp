@@ -27,7 +27,11 @@ FileListModel::Row FileListModel::store(QStringView text)
 {
     const Encoded encoded = encode(text);
     const Row row{m_store.size(), encoded.size, encoded.wide};
-    m_store.append(encoded.bytes);
+    // resize grows the buffer in place; append copies it into a new one, so
+    // that a large list is briefly held twice.
+    const qsizetype at = m_store.size();
+    m_store.resize(at + encoded.bytes.size());
+    std::memcpy(m_store.data() + at, encoded.bytes.constData(), size_t(encoded.bytes.size()));
     return row;
 }
 
