@@ -1,9 +1,11 @@
 #include "app/GroupBoxFrameStyle.h"
 
+#include "app/FusionFrameImage.h"
+
 #include <QApplication>
 #include <qdrawutil.h>
 #include <QGroupBox>
-#include <QImageReader>
+#include <QImage>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -12,8 +14,6 @@ using namespace velloran;
 
 namespace {
 const auto kFusion = QStringLiteral("fusion");
-const auto kFrameImage =
-    QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
 // Fusion's gap between the top of the box and its frame, and the image's
 // border widths.
 constexpr int kTopMargin = 3;
@@ -37,13 +37,9 @@ void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
         return;
     }
     if (m_frame.isNull()) {
-        QImageReader reader(kFrameImage, "png");
-        reader.setAutoDetectImageFormat(false);
-        m_frame = QPixmap::fromImage(reader.read());
-    }
-    if (m_frame.isNull()) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-        return;
+        using namespace fusionFrame;
+        m_frame = QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(kPixels), kWidth,
+                                            kHeight, QImage::Format_ARGB32_Premultiplied));
     }
     // A box without a title or check box has its frame right at the top;
     // otherwise the frame starts below the title line.

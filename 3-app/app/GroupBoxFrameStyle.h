@@ -6,11 +6,11 @@
 namespace velloran {
 
 // Fusion, with its group box frame white inside (the window's colour) and
-// drawn from Fusion's image, decoded by
-// Qt's built-in PNG reader. Fusion loads that image through QPixmap, which
-// first asks every image plugin whether it reads PNG and so loads all of them
-// (and libjpeg) at the window's first paint: a millisecond and a quarter of a
-// megabyte of the start, for a frame.
+// drawn from Fusion's image, decoded when the program is built. Fusion loads
+// that image through QPixmap, which first asks every image plugin whether it
+// reads PNG and so loads all of them (and libjpeg) at the window's first
+// paint: a millisecond and a quarter of a megabyte of the start, for a frame;
+// even Qt's own PNG reader costs the start a sixth of a megabyte.
 class GroupBoxFrameStyle final : public QProxyStyle
 {
 public:
