@@ -10,8 +10,14 @@ QString amount(double value, BenchReport::Unit unit)
         return QString::number(value, 'f', 2) + QStringLiteral(" s");
     case BenchReport::Unit::Milliseconds:
         return QString::number(value, 'f', value < 10 ? 2 : 1) + QStringLiteral(" ms");
+    case BenchReport::Unit::Nanoseconds: {
+        const int decimals = value < 10 ? 2 : value < 100 ? 1 : 0;
+        return QString::number(value, 'f', decimals) + QStringLiteral(" ns");
+    }
     case BenchReport::Unit::MiB:
-        return QString::number(value, 'f', 1) + QStringLiteral(" MiB");
+        return QString::number(value, 'f', 2) + QStringLiteral(" MiB");
+    case BenchReport::Unit::Bytes:
+        return QString::number(value, 'f', 0) + QStringLiteral(" B");
     }
     return {};
 }
@@ -25,12 +31,13 @@ void print(const QString& text)
 } // namespace
 
 void BenchReport::row(const QString& figure, double value, double baseline, Unit unit,
-                      const QString& target, const char* result)
+                      const QString& target, const char* result, int ratioDecimals)
 {
-    const QString ratio =
-        baseline > 0 ? QString::number(value / baseline, 'f', 3) + u'x' : QStringLiteral("-");
+    const QString ratio = baseline > 0
+                              ? QString::number(value / baseline, 'f', ratioDecimals) + u'x'
+                              : QStringLiteral("-");
     print(QStringLiteral("  %1 %2 %3 %4 %5 %6")
-              .arg(figure, -46)
+              .arg(figure, -50)
               .arg(amount(value, unit), 11)
               .arg(baseline > 0 ? amount(baseline, unit) : QStringLiteral("-"), 11)
               .arg(ratio, 8)
@@ -41,11 +48,14 @@ void BenchReport::row(const QString& figure, double value, double baseline, Unit
 void BenchReport::ratioTarget(const QString& figure, double value, double baseline, Unit unit,
                               double maxRatio)
 {
-    const bool pass = baseline > 0 && value / baseline <= maxRatio;
+    const double ratio = baseline > 0 ? value / baseline : 0;
+    const bool pass = baseline > 0 && ratio <= maxRatio;
     ++m_figures;
     m_failures += pass ? 0 : 1;
+    // A fourth decimal where three would show a miss as within the target.
+    const int decimals = !pass && QString::number(ratio, 'f', 3).toDouble() <= maxRatio ? 4 : 3;
     row(figure, value, baseline, unit, QStringLiteral("<= %1x").arg(maxRatio),
-        pass ? "PASS" : "FAIL");
+        pass ? "PASS" : "FAIL", decimals);
 }
 
 void BenchReport::limitTarget(const QString& figure, double value, double baseline, Unit unit,
@@ -72,7 +82,7 @@ void BenchReport::failure(const QString& figure, const QString& why)
 {
     ++m_figures;
     ++m_failures;
-    print(QStringLiteral("  %1 %2").arg(figure, -46).arg(QStringLiteral("FAIL: ") + why));
+    print(QStringLiteral("  %1 %2").arg(figure, -50).arg(QStringLiteral("FAIL: ") + why));
 }
 
 void BenchReport::info(const QString& figure, double value, double baseline, Unit unit)
@@ -90,7 +100,7 @@ void BenchReport::section(const QString& title)
     print(QString());
     print(title);
     print(QStringLiteral("  %1 %2 %3 %4 %5 %6")
-              .arg(QStringLiteral("figure"), -46)
+              .arg(QStringLiteral("figure"), -50)
               .arg(QStringLiteral("measured"), 11)
               .arg(QStringLiteral("baseline"), 11)
               .arg(QStringLiteral("ratio"), 8)

@@ -11,7 +11,9 @@ public:
     {
         Seconds,
         Milliseconds,
-        MiB
+        Nanoseconds, // costs per file or per row
+        MiB,
+        Bytes
     };
 
     // Passes when value / baseline is at most maxRatio.
@@ -35,7 +37,7 @@ public:
 
 private:
     void row(const QString& figure, double value, double baseline, Unit unit, const QString& target,
-             const char* result);
+             const char* result, int ratioDecimals = 3);
 
     int m_failures = 0;
     int m_figures = 0;

@@ -121,7 +121,7 @@ namespace {
 // fresh copy of its MP3.
 void tagCostFigure(BenchReport& report, const QString& scratch, const QString& mp3)
 {
-    constexpr int kRounds = 20;
+    constexpr int kItems = 100;
     const QString ogg = scratch + QStringLiteral("/tagged.ogg");
     QStringList made;
     if (!Measure::makeOggFiles(scratch + QStringLiteral("/tagged/%1.ogg"), 1, kShortSeconds,
@@ -156,17 +156,25 @@ void tagCostFigure(BenchReport& report, const QString& scratch, const QString& m
         report.failure(QStringLiteral("tagging the file"), QStringLiteral("vorbiscomment failed"));
         return;
     }
+    // The module is loaded by now (above): what follows is what every further
+    // item costs, over enough items that one slow moment weighs little.
     qint64 spent = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const QString copy = scratch + QStringLiteral("/tagged-%1.mp3").arg(round);
+    for (int item = 0; item < kItems; ++item) {
+        const QString copy = scratch + QStringLiteral("/tagged.mp3");
+        QFile::remove(copy);
         QFile::copy(mp3, copy);
         const qint64 start = Measure::nowNs();
         const SourceTags tags = readOggVorbisTags(ogg, modules);
-        writeMp3Tags(tags, copy, modules);
+        const bool written = writeMp3Tags(tags, copy, modules);
         spent += Measure::nowNs() - start;
+        if (!written || tags.pictures.size() != 1) {
+            report.failure(QStringLiteral("carrying tags"), QStringLiteral("not carried"));
+            return;
+        }
     }
-    report.info(QStringLiteral("per item: carrying tags, 500 KB cover"),
-                milliseconds(spent) / kRounds, 0, BenchReport::Unit::Milliseconds);
+    QFile::remove(scratch + QStringLiteral("/tagged.mp3"));
+    report.limitTarget(QStringLiteral("per item: carrying tags, 500 KB cover"),
+                       milliseconds(spent) / kItems, 0, BenchReport::Unit::Milliseconds, 5);
 }
 } // namespace
 

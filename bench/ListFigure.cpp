@@ -1,5 +1,5 @@
-// The file list with 100,000 rows: appending, searching, the sample button
-// and the memory the rows take.
+// The file list with 100,000 rows and with 1,000,000: appending, searching,
+// the sample button and the memory the rows take, and how each grows per row.
 #include "BenchReport.h"
 #include "BenchWindow.h"
 #include "Figures.h"
@@ -10,28 +10,25 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QtTest>
+#include <vector>
 
 using namespace velloran;
 
 namespace {
-constexpr int kRows = 100000;
+constexpr int kSmallRows = 100000;
+constexpr int kLargeRows = 1000000;
 constexpr int kRepeats = 5;
 constexpr int kSearches = 21;
+constexpr int kMemoryRuns = 3;
 
-// About 60 characters, as a music library's paths are.
+// About 60 characters, as a music library's paths are; unique up to a
+// million rows.
 QString rowText(int i)
 {
     return QStringLiteral("/home/user/Music/Artist Name %1/Album Title %2/%3 - Track Title.ogg")
         .arg(i / 1000, 3, 10, QLatin1Char('0'))
         .arg(i / 10 % 100, 2, 10, QLatin1Char('0'))
         .arg(i % 10 + 1, 2, 10, QLatin1Char('0'));
-}
-
-template <typename Work> double millisecondsOf(Work work)
-{
-    const qint64 start = Measure::nowNs();
-    work();
-    return double(Measure::nowNs() - start) / 1e6;
 }
 
 void emptyList(FileListModel& list)
@@ -42,18 +39,39 @@ void emptyList(FileListModel& list)
 
 // The sample button, answering No to the offer to open the folder; the rows
 // it appended go again afterwards.
-double clickSampleButton(BenchWindow& window)
+Measure::Cost clickSampleButton(BenchWindow& window)
 {
     FileListModel& list = window.form().fileList();
     const int before = list.count();
     window.ui.yesNoAnswers.clear();
-    const double ms = millisecondsOf([&] {
+    const Measure::Cost cost = Measure::costOf([&] {
         QTest::mouseClick(window.control<QPushButton>("PushButton8"), Qt::LeftButton);
         QCoreApplication::processEvents();
     });
     while (list.count() > before)
         list.remove(list.count());
-    return ms;
+    return cost;
+}
+
+Measure::Cost medianClick(BenchWindow& window)
+{
+    QList<Measure::Cost> clicks;
+    for (int r = 0; r < kRepeats; ++r)
+        clicks << clickSampleButton(window);
+    return Measure::median(clicks);
+}
+
+volatile quint64 evictionSum; // kept, so that the reads are made
+
+// Reads through far more memory than the processor's caches hold: a search
+// that follows finds its rows in main memory at any size, as after other work.
+void evictCaches()
+{
+    static const std::vector<quint64> filler(std::size_t(512) << 20 >> 3, 1);
+    quint64 sum = 0;
+    for (std::size_t i = 0; i < filler.size(); i += 8) // one read per cache line
+        sum += filler[i];
+    evictionSum = sum;
 }
 
 struct Memory
@@ -72,6 +90,99 @@ Memory childMemory(int rows)
         return {};
     return {Measure::kibToMiB(words[0].toLongLong()), Measure::kibToMiB(words[1].toLongLong())};
 }
+
+// Medians of the window's list with `rows` rows, each next to a QStringList
+// doing the same.
+struct ListCosts
+{
+    int rows = 0;
+    Measure::Cost append;
+    Measure::Cost plainAppend;
+    Measure::Cost search;
+    Measure::Cost plainSearch;
+    Measure::Cost click;
+    Memory memory;
+};
+
+// False, with the figure failed, when the list went wrong.
+bool measureList(BenchReport& report, BenchWindow& window, ListCosts& costs)
+{
+    const int rows = costs.rows;
+    QStringList texts;
+    texts.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        texts << rowText(i);
+    FileListModel& list = window.form().fileList();
+
+    QList<Measure::Cost> appends, plainAppends;
+    for (int r = 0; r < kRepeats; ++r) {
+        emptyList(list);
+        appends << Measure::costOf([&] {
+            for (const QString& text : std::as_const(texts))
+                list.append(text);
+            QCoreApplication::processEvents();
+        });
+        QStringList plain;
+        plainAppends << Measure::costOf([&] {
+            for (const QString& text : std::as_const(texts))
+                plain.append(text);
+        });
+    }
+    if (list.count() != rows) {
+        report.failure(QStringLiteral("appending %L1 rows").arg(rows),
+                       QStringLiteral("rows went missing"));
+        return false;
+    }
+    costs.append = Measure::median(appends);
+    costs.plainAppend = Measure::median(plainAppends);
+
+    // Absent, so that every row is compared; as long as the rows and alike
+    // up to the last characters.
+    const QString absent =
+        rowText(rows - 1).replace(QStringLiteral(".ogg"), QStringLiteral(".oga"));
+    QList<Measure::Cost> searches, plainSearches;
+    bool found = false;
+    for (int r = 0; r < kSearches; ++r) {
+        evictCaches();
+        searches << Measure::costOf([&] { found = found || ListContainsItem(list, absent); });
+        evictCaches();
+        plainSearches << Measure::costOf([&] { found = found || texts.contains(absent); });
+    }
+    if (found || !ListContainsItem(list, texts.last())) {
+        report.failure(QStringLiteral("searching %L1 rows").arg(rows),
+                       QStringLiteral("wrong answer"));
+        return false;
+    }
+    costs.search = Measure::median(searches);
+    costs.plainSearch = Measure::median(plainSearches);
+    costs.click = medianClick(window);
+    emptyList(list);
+    return true;
+}
+
+// A target of 0 is none: the size is shown for its own sake.
+void reportList(BenchReport& report, const ListCosts& costs, double emptyClickMs,
+                const Memory& empty, double maxAppendMs, double maxSearchMs, double maxMiB)
+{
+    const QString rows = QStringLiteral("%L1").arg(costs.rows);
+    const auto ms = BenchReport::Unit::Milliseconds;
+    const QString appends = rows + QStringLiteral(" appends one by one (vs a QStringList)");
+    const QString search = QStringLiteral("ListContainsItem, %1 rows (vs QStringList)").arg(rows);
+    if (maxAppendMs > 0)
+        report.limitTarget(appends, costs.append.ms, costs.plainAppend.ms, ms, maxAppendMs);
+    else
+        report.info(appends, costs.append.ms, costs.plainAppend.ms, ms);
+    if (maxSearchMs > 0)
+        report.limitTarget(search, costs.search.ms, costs.plainSearch.ms, ms, maxSearchMs);
+    else
+        report.info(search, costs.search.ms, costs.plainSearch.ms, ms);
+    report.info(QStringLiteral("Load Sample Files click, %1 rows (vs empty)").arg(rows),
+                costs.click.ms, emptyClickMs, ms);
+    report.deltaTarget(QStringLiteral("peak memory (VmHWM), %1 rows vs empty").arg(rows),
+                       costs.memory.peakMiB, empty.peakMiB, BenchReport::Unit::MiB, maxMiB);
+    report.info(QStringLiteral("resident memory (VmRSS) at the end"), costs.memory.residentMiB,
+                empty.residentMiB, BenchReport::Unit::MiB);
+}
 } // namespace
 
 int ListMemoryChild(int rows)
@@ -88,88 +199,57 @@ int ListMemoryChild(int rows)
 
 void ListAtScaleFigure(BenchReport& report)
 {
-    report.section(QStringLiteral("3. The list at scale: %1 rows of about 60 characters on the "
-                                  "window, median of %2")
-                       .arg(kRows)
+    report.section(QStringLiteral("3. The list at scale: 100,000 then 1,000,000 rows of about 60 "
+                                  "characters on the window, median of %1")
                        .arg(kRepeats));
-    QStringList texts;
-    texts.reserve(kRows);
-    for (int i = 0; i < kRows; ++i)
-        texts << rowText(i);
-
+    report.note(QStringLiteral("Searches start with the rows out of the caches; costs per row are "
+                               "processor time."));
     PairedShell shell{QString()};
     BenchWindow window(shell);
-    FileListModel& list = window.form().fileList();
-
-    QList<double> samplesEmpty;
-    for (int r = 0; r < kRepeats; ++r)
-        samplesEmpty << clickSampleButton(window);
-
-    QList<double> appends, plainAppends;
-    for (int r = 0; r < kRepeats; ++r) {
-        emptyList(list);
-        appends << millisecondsOf([&] {
-            for (const QString& text : std::as_const(texts))
-                list.append(text);
-            QCoreApplication::processEvents();
-        });
-        QStringList plain;
-        plainAppends << millisecondsOf([&] {
-            for (const QString& text : std::as_const(texts))
-                plain.append(text);
-        });
-    }
-    if (list.count() != kRows) {
-        report.failure(QStringLiteral("appending"), QStringLiteral("rows went missing"));
+    const Measure::Cost emptyClick = medianClick(window);
+    ListCosts small, large;
+    small.rows = kSmallRows;
+    large.rows = kLargeRows;
+    if (!measureList(report, window, small) || !measureList(report, window, large))
         return;
-    }
-    report.limitTarget(QStringLiteral("100,000 appends one by one (vs a QStringList)"),
-                       Measure::median(appends), Measure::median(plainAppends),
-                       BenchReport::Unit::Milliseconds, 300);
 
-    // Absent, so that every row is compared; as long as the rows and alike
-    // up to the last characters.
-    const QString absent =
-        rowText(kRows - 1).replace(QStringLiteral(".ogg"), QStringLiteral(".oga"));
-    QList<double> searches, plainSearches;
-    bool found = false;
-    for (int r = 0; r < kSearches; ++r) {
-        searches << millisecondsOf([&] { found = found || ListContainsItem(list, absent); });
-        plainSearches << millisecondsOf([&] { found = found || texts.contains(absent); });
+    // Separate processes, the empty list's next to the full ones'.
+    QList<double> peaks[3], residents[3];
+    for (int r = 0; r < kMemoryRuns; ++r) {
+        int k = 0;
+        for (const int rows : {0, kSmallRows, kLargeRows}) {
+            const Memory memory = childMemory(rows);
+            if (memory.peakMiB <= 0) {
+                report.failure(QStringLiteral("memory"), QStringLiteral("a child process failed"));
+                return;
+            }
+            peaks[k] << memory.peakMiB;
+            residents[k++] << memory.residentMiB;
+        }
     }
-    const bool foundLast = ListContainsItem(list, texts.last());
-    if (found || !foundLast) {
-        report.failure(QStringLiteral("searching"), QStringLiteral("wrong answer"));
-        return;
-    }
-    report.limitTarget(QStringLiteral("ListContainsItem over all rows (vs QStringList)"),
-                       Measure::median(searches), Measure::median(plainSearches),
-                       BenchReport::Unit::Milliseconds, 5);
+    const Memory empty{Measure::median(peaks[0]), Measure::median(residents[0])};
+    small.memory = {Measure::median(peaks[1]), Measure::median(residents[1])};
+    large.memory = {Measure::median(peaks[2]), Measure::median(residents[2])};
 
-    QList<double> samplesFull;
-    for (int r = 0; r < kRepeats; ++r)
-        samplesFull << clickSampleButton(window);
-    report.info(QStringLiteral("Load Sample Files click (vs an empty list)"),
-                Measure::median(samplesFull), Measure::median(samplesEmpty),
-                BenchReport::Unit::Milliseconds);
-    emptyList(list);
+    reportList(report, small, emptyClick.ms, empty, 300, 5, 20);
+    reportList(report, large, emptyClick.ms, empty, 0, 0, 150);
 
-    QList<double> emptyPeak, fullPeak, emptyResident, fullResident;
-    for (int r = 0; r < 3; ++r) {
-        const Memory empty = childMemory(0);
-        const Memory full = childMemory(kRows);
-        emptyPeak << empty.peakMiB;
-        fullPeak << full.peakMiB;
-        emptyResident << empty.residentMiB;
-        fullResident << full.residentMiB;
-    }
-    if (emptyPeak.contains(0) || fullPeak.contains(0)) {
-        report.failure(QStringLiteral("memory"), QStringLiteral("a child process failed"));
-        return;
-    }
-    report.deltaTarget(QStringLiteral("peak memory (VmHWM), 100,000 rows vs empty"),
-                       Measure::median(fullPeak), Measure::median(emptyPeak),
-                       BenchReport::Unit::MiB, 20);
-    report.info(QStringLiteral("resident memory (VmRSS) at the end"), Measure::median(fullResident),
-                Measure::median(emptyResident), BenchReport::Unit::MiB);
+    const QString growth =
+        QStringLiteral("per row, %L1 vs %L2 rows").arg(kLargeRows).arg(kSmallRows);
+    const auto perRowNs = [](double ms, int rows) { return ms * 1e6 / rows; };
+    const auto perRowBytes = [&empty](const ListCosts& costs) {
+        return (costs.memory.peakMiB - empty.peakMiB) * 1024 * 1024 / costs.rows;
+    };
+    report.ratioTarget(
+        QStringLiteral("append ") + growth, perRowNs(large.append.processorMs, kLargeRows),
+        perRowNs(small.append.processorMs, kSmallRows), BenchReport::Unit::Nanoseconds, 1.5);
+    report.ratioTarget(
+        QStringLiteral("search ") + growth, perRowNs(large.search.processorMs, kLargeRows),
+        perRowNs(small.search.processorMs, kSmallRows), BenchReport::Unit::Nanoseconds, 1.5);
+    report.ratioTarget(QStringLiteral("peak memory ") + growth, perRowBytes(large),
+                       perRowBytes(small), BenchReport::Unit::Bytes, 1.5);
+    report.info(QStringLiteral("sample click ") + growth,
+                perRowNs(large.click.processorMs - emptyClick.processorMs, kLargeRows),
+                perRowNs(small.click.processorMs - emptyClick.processorMs, kSmallRows),
+                BenchReport::Unit::Nanoseconds);
 }

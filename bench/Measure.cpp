@@ -76,6 +76,16 @@ qint64 processorNs()
     return processorNs(self) + processorNs(children);
 }
 
+Cost median(const QList<Cost>& costs)
+{
+    QList<double> ms, processorMs;
+    for (const Cost& cost : costs) {
+        ms << cost.ms;
+        processorMs << cost.processorMs;
+    }
+    return {median(ms), median(processorMs)};
+}
+
 int runQuietly(const QByteArray& program, const QList<QByteArray>& arguments,
                const QByteArray& folder, qint64& usedNs)
 {

@@ -18,6 +18,24 @@ double kibToMiB(qint64 kib);
 // has waited for, in nanoseconds.
 qint64 processorNs();
 
+// What one piece of work took: the time on the clock, and the processor time
+// of this process and of the children it waited for, which the machine's
+// other work does not stretch.
+struct Cost
+{
+    double ms = 0;
+    double processorMs = 0;
+};
+template <typename Work> Cost costOf(Work work)
+{
+    const qint64 wall = nowNs();
+    const qint64 processor = processorNs();
+    work();
+    return {double(nowNs() - wall) / 1e6, double(processorNs() - processor) / 1e6};
+}
+// The median of each.
+Cost median(const QList<Cost>& costs);
+
 // Runs a program found on PATH in `folder` with no input and its output
 // thrown away, as the hidden script runs the tools; returns its exit code and
 // adds the processor time it used to `usedNs`.

@@ -1,4 +1,5 @@
-// The add-folder command over a large tree against find on the same tree.
+// The add-folder command over a large tree against find on the same tree, at
+// two sizes ten times apart.
 #include "BenchReport.h"
 #include "BenchWindow.h"
 #include "Figures.h"
@@ -14,13 +15,17 @@
 using namespace velloran;
 
 namespace {
-constexpr int kArtists = 40;
-constexpr int kAlbumsPerArtist = 49; // 40 + 40 x 49 = 2,000 folders
-constexpr int kFilesPerFolder = 10;  // 20,000 files
+constexpr int kAlbumsPerArtist = 49; // an artist's folder and 49 albums: 50 folders
+constexpr int kFilesPerFolder = 10;
 constexpr int kRepeats = 5;
 // Half of the names match "*.ogg" in some letter case.
 const char* const kExtensions[kFilesPerFolder] = {".ogg", ".mp3", ".OGG",  ".jpg", ".Ogg",
                                                   ".txt", ".oGg", ".flac", ".ogG", ".ogg.bak"};
+
+// The two sizes, in artists: 2,000 folders and 20,000 files, then ten times
+// that, so that a cost growing faster than the tree shows.
+constexpr int kSmallArtists = 40;
+constexpr int kLargeArtists = 400;
 
 int makeFiles(const QString& folder)
 {
@@ -39,12 +44,11 @@ int makeFiles(const QString& folder)
     return made;
 }
 
-// The tree's root; `folders` and `files` count what was made below it.
-QString makeTree(const QString& scratch, int& folders, int& files)
+// `folders` and `files` count what was made below the root.
+void makeTree(const QString& root, int artists, int& folders, int& files)
 {
-    const QString root = scratch + QStringLiteral("/Music");
     folders = files = 0;
-    for (int a = 1; a <= kArtists; ++a) {
+    for (int a = 1; a <= artists; ++a) {
         const QString artist = root + QStringLiteral("/Artist %1").arg(a);
         folders += QDir().mkpath(artist) ? 1 : 0;
         files += makeFiles(artist);
@@ -54,12 +58,11 @@ QString makeTree(const QString& scratch, int& folders, int& files)
             files += makeFiles(album);
         }
     }
-    return root;
 }
 
 struct Scan
 {
-    double ms = 0;
+    Measure::Cost cost;
     double longestGapMs = 0;
     int rows = 0;
 };
@@ -79,65 +82,131 @@ Scan scanWithTheWindow(BenchWindow& window, const QString& root)
         longestGap = std::max(longestGap, now - lastPass);
         lastPass = now;
     });
-    const qint64 start = Measure::nowNs();
-    lastPass = start;
-    QTest::mouseClick(window.control<QPushButton>("PushButton3"), Qt::LeftButton);
-    // The view lays out and paints what was appended since the last pass.
-    QCoreApplication::processEvents();
-    const qint64 end = Measure::nowNs();
+    lastPass = Measure::nowNs();
+    const Measure::Cost cost = Measure::costOf([&] {
+        QTest::mouseClick(window.control<QPushButton>("PushButton3"), Qt::LeftButton);
+        // The view lays out and paints what was appended since the last pass.
+        QCoreApplication::processEvents();
+    });
     window.environment.events.setObserver({});
-    longestGap = std::max(longestGap, end - lastPass);
-    return {double(end - start) / 1e6, double(longestGap) / 1e6, window.form().fileList().count()};
+    longestGap = std::max(longestGap, Measure::nowNs() - lastPass);
+    return {cost, double(longestGap) / 1e6, window.form().fileList().count()};
 }
 
 Scan scanWithFind(const QString& root)
 {
-    const qint64 start = Measure::nowNs();
-    const QByteArray found = Measure::runCapturing(
-        QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*.ogg")});
-    const qint64 end = Measure::nowNs();
-    return {double(end - start) / 1e6, 0, int(found.count('\n'))};
+    QByteArray found;
+    const Measure::Cost cost = Measure::costOf([&] {
+        found = Measure::runCapturing(QStringLiteral("find"),
+                                      {root, QStringLiteral("-iname"), QStringLiteral("*.ogg")});
+    });
+    return {cost, 0, int(found.count('\n'))};
+}
+
+struct TreeScans
+{
+    int folders = 0;
+    int files = 0;
+    Measure::Cost scan; // medians
+    Measure::Cost find;
+    double gapMs = 0;
+    double worstGapMs = 0;
+};
+
+// Makes a tree of `artists` and scans it, by the window and by find, each
+// once unmeasured (so that both find the tree in the cache), then kRepeats
+// times side by side. False, with the figure failed, when the rows are wrong.
+bool scanTree(BenchReport& report, BenchWindow& window, const QString& root, int artists,
+              TreeScans& result)
+{
+    makeTree(root, artists, result.folders, result.files);
+    if (result.folders != artists * (1 + kAlbumsPerArtist) ||
+        result.files != result.folders * kFilesPerFolder) {
+        report.failure(
+            QStringLiteral("making the tree"),
+            QStringLiteral("%1 folders, %2 files").arg(result.folders).arg(result.files));
+        return false;
+    }
+    scanWithFind(root);
+    scanWithTheWindow(window, root);
+    QList<Measure::Cost> scans, finds;
+    QList<double> gaps;
+    int rows = 0, found = 0;
+    for (int i = 0; i < kRepeats; ++i) {
+        const Scan byFind = scanWithFind(root);
+        const Scan byWindow = scanWithTheWindow(window, root);
+        finds << byFind.cost;
+        scans << byWindow.cost;
+        gaps << byWindow.longestGapMs;
+        rows = byWindow.rows;
+        found = byFind.rows;
+    }
+    window.form().fileList().clear();
+    if (rows != found || rows != result.files / 2) {
+        report.failure(QStringLiteral("the scan of %L1 files").arg(result.files),
+                       QStringLiteral("%1 rows, find found %2, %3 expected")
+                           .arg(rows)
+                           .arg(found)
+                           .arg(result.files / 2));
+        return false;
+    }
+    result.scan = Measure::median(scans);
+    result.find = Measure::median(finds);
+    result.gapMs = Measure::median(gaps);
+    result.worstGapMs = *std::max_element(gaps.cbegin(), gaps.cend());
+    return true;
+}
+
+// The comparison with find has its target at the small size; the large one
+// is held to how the cost per file grows instead.
+void reportScans(BenchReport& report, const TreeScans& tree, bool againstFind)
+{
+    const QString size = QStringLiteral("%L1 files").arg(tree.files);
+    const QString scan = size + QStringLiteral(": scan into the list vs find");
+    if (againstFind)
+        report.ratioTarget(scan, tree.scan.ms, tree.find.ms, BenchReport::Unit::Milliseconds, 3.0);
+    else
+        report.info(scan, tree.scan.ms, tree.find.ms, BenchReport::Unit::Milliseconds);
+    report.limitTarget(size + QStringLiteral(": longest gap between event passes"), tree.gapMs, 0,
+                       BenchReport::Unit::Milliseconds, 50);
+    report.info(size + QStringLiteral(": longest gap, worst run"), tree.worstGapMs, 0,
+                BenchReport::Unit::Milliseconds);
+}
+
+double nsPerFile(double ms, int files)
+{
+    return ms * 1e6 / files;
 }
 } // namespace
 
 void FolderScanFigure(BenchReport& report, const QString& scratch)
 {
-    int folders = 0, files = 0;
-    const QString root = makeTree(scratch, folders, files);
-    report.section(QStringLiteral("2. Folder scan: %1 folders, %2 files, the add-folder command "
-                                  "on the window vs find -iname, median of %3")
-                       .arg(folders)
-                       .arg(files)
+    report.section(QStringLiteral("2. Folder scan: 2,000 folders and 20,000 files, then 20,000 "
+                                  "and 200,000; the add-folder command on the window vs find "
+                                  "-iname, median of %1 at each size")
                        .arg(kRepeats));
+    report.note(QStringLiteral("Costs per file are processor time."));
     PairedShell shell{QString()};
     BenchWindow window(shell);
-
-    // Once each unmeasured, so that both find the tree in the cache.
-    scanWithFind(root);
-    scanWithTheWindow(window, root);
-    QList<double> scans, finds, gaps;
-    int rows = 0, found = 0;
-    for (int i = 0; i < kRepeats; ++i) {
-        const Scan byFind = scanWithFind(root);
-        const Scan byWindow = scanWithTheWindow(window, root);
-        finds << byFind.ms;
-        scans << byWindow.ms;
-        gaps << byWindow.longestGapMs;
-        rows = byWindow.rows;
-        found = byFind.rows;
-    }
-    if (rows != found || rows != files / 2) {
-        report.failure(QStringLiteral("the scan"),
-                       QStringLiteral("%1 rows, find found %2, %3 expected")
-                           .arg(rows)
-                           .arg(found)
-                           .arg(files / 2));
+    TreeScans small, large;
+    const QString smallRoot = scratch + QStringLiteral("/Music");
+    const QString largeRoot = scratch + QStringLiteral("/Large Music");
+    if (!scanTree(report, window, smallRoot, kSmallArtists, small))
         return;
-    }
-    report.ratioTarget(QStringLiteral("scan into the list vs find"), Measure::median(scans),
-                       Measure::median(finds), BenchReport::Unit::Milliseconds, 3.0);
-    report.limitTarget(QStringLiteral("longest gap between event passes"), Measure::median(gaps), 0,
-                       BenchReport::Unit::Milliseconds, 50);
-    report.info(QStringLiteral("longest gap between event passes, worst run"),
-                *std::max_element(gaps.cbegin(), gaps.cend()), 0, BenchReport::Unit::Milliseconds);
+    reportScans(report, small, true);
+    const bool scanned = scanTree(report, window, largeRoot, kLargeArtists, large);
+    // Not left behind for the figures that follow.
+    QDir(smallRoot).removeRecursively();
+    QDir(largeRoot).removeRecursively();
+    if (!scanned)
+        return;
+    reportScans(report, large, false);
+    const QString growth =
+        QStringLiteral("per file, %L1 vs %L2 files").arg(large.files).arg(small.files);
+    report.ratioTarget(
+        QStringLiteral("scan ") + growth, nsPerFile(large.scan.processorMs, large.files),
+        nsPerFile(small.scan.processorMs, small.files), BenchReport::Unit::Nanoseconds, 1.5);
+    // How the file system's own cost grows, for comparison.
+    report.info(QStringLiteral("find ") + growth, nsPerFile(large.find.processorMs, large.files),
+                nsPerFile(small.find.processorMs, small.files), BenchReport::Unit::Nanoseconds);
 }

@@ -41,8 +41,9 @@ int main(int argc, char* argv[])
         if (arguments.isEmpty() || arguments.contains(QString::number(i + 1)))
             figures[i]();
     }
-    std::printf("\n%d of %d figures met their targets in %.0f s.\n",
-                report.figures() - report.failures(), report.figures(),
-                double(Measure::nowNs() - start) / 1e9);
+    std::printf("\nMeasured in %.0f s.\n", double(Measure::nowNs() - start) / 1e9);
+    // The verdict stays the last line.
+    std::printf("%d of %d figures met their targets\n", report.figures() - report.failures(),
+                report.figures());
     return report.failures() == 0 ? 0 : 1;
 }
