@@ -90,6 +90,9 @@ void TestTags::carried_data()
                                  << QStringList{"TIT2=Dawn", "TPE1=Ana", "TALB=Field",  "TRCK=3/12",
                                                 "TDRC=2021", "raw=TYER", "TCON=Ambient"}
                                  << false;
+    QTest::newRow("totals under their other names")
+        << QStringList{"TRACKNUMBER=4", "TOTALTRACKS=9", "DISCNUMBER=1", "TOTALDISCS=2"}
+        << QStringList{"TRCK=4/9", "TPOS=1/2"} << false;
     QTest::newRow("Cyrillic, Japanese and an emoji")
         << QStringList{"TITLE=Путь домой", "ARTIST=坂本", "ALBUM=Songs 🎵"}
         << QStringList{"TIT2=Путь домой", "TPE1=坂本", "TALB=Songs 🎵", "utf16=TIT2"} << false;

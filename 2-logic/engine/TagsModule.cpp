@@ -136,6 +136,13 @@ QStringList valuesOf(const SourceTags& tags, const char* field)
     return {};
 }
 
+// A total under either of the names programs write it with.
+QStringList totalOf(const SourceTags& tags, const char* field, const char* otherName)
+{
+    const QStringList total = valuesOf(tags, field);
+    return total.isEmpty() ? valuesOf(tags, otherName) : total;
+}
+
 // "n/N" from a number and its total, either of them possibly missing.
 QString numberOfTotal(const QStringList& numbers, const QStringList& totals)
 {
@@ -145,9 +152,7 @@ QString numberOfTotal(const QStringList& numbers, const QStringList& totals)
         return number;
     return number + u'/' + total;
 }
-} // namespace
 
-namespace {
 SourceTags readTags(const QString& path)
 {
     SourceTags tags;
@@ -200,9 +205,10 @@ bool writeTags(const SourceTags& tags, const QString& mp3Path)
     TagLib::ID3v2::Tag& tag = *file.ID3v2Tag(true);
     for (const auto& [name, values] : tags.fields) {
         if (name == u"TRACKNUMBER") {
-            addText(tag, "TRCK", {numberOfTotal(values, valuesOf(tags, "TRACKTOTAL"))});
+            addText(tag, "TRCK",
+                    {numberOfTotal(values, totalOf(tags, "TRACKTOTAL", "TOTALTRACKS"))});
         } else if (name == u"DISCNUMBER") {
-            addText(tag, "TPOS", {numberOfTotal(values, valuesOf(tags, "DISCTOTAL"))});
+            addText(tag, "TPOS", {numberOfTotal(values, totalOf(tags, "DISCTOTAL", "TOTALDISCS"))});
         } else if ((name == u"TRACKTOTAL" || name == u"TOTALTRACKS") &&
                    !valuesOf(tags, "TRACKNUMBER").isEmpty()) {
             continue;
