@@ -49,9 +49,19 @@ FrameHeader parseFrame(const unsigned char* p)
     const int padding = (p[2] >> 1) & 1;
     return {samples / 8 * bitrate / rate + padding, samples, rate};
 }
-} // namespace
 
-namespace {
+// The bytes an ID3v2 tag at h (its 10-byte header) takes, footer included;
+// 0 when there is none.
+qint64 id3v2Length(const unsigned char* h, qint64 available)
+{
+    if (available < 10 || h[0] != 'I' || h[1] != 'D' || h[2] != '3')
+        return 0;
+    const qint64 size =
+        (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+    const bool footer = h[5] & 0x10;
+    return 10 + size + (footer ? 10 : 0);
+}
+
 // One logical stream of an Ogg file, as far as its pages tell.
 struct OggStream
 {
@@ -103,13 +113,7 @@ OggCodec codecOf(const QByteArray& packet)
 qint64 firstPageOffset(QFile& file)
 {
     const QByteArray head = file.read(10);
-    if (head.size() < 10 || !head.startsWith("ID3"))
-        return 0;
-    const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
-    const qint64 size =
-        (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
-    const bool footer = h[5] & 0x10;
-    return 10 + size + (footer ? 10 : 0);
+    return id3v2Length(reinterpret_cast<const unsigned char*>(head.constData()), head.size());
 }
 } // namespace
 
@@ -217,10 +221,7 @@ std::optional<double> velloran::mp3Duration(const QString& path)
     const QByteArray bytes = file.readAll();
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
-    qsizetype at = 0;
-    if (size >= 10 && bytes.startsWith("ID3"))
-        at = 10 + ((data[6] & 0x7F) << 21 | (data[7] & 0x7F) << 14 | (data[8] & 0x7F) << 7 |
-                   (data[9] & 0x7F));
+    qsizetype at = id3v2Length(data, size);
     double seconds = 0;
     bool first = true;
     while (at + 4 <= size) {
@@ -230,10 +231,14 @@ std::optional<double> velloran::mp3Duration(const QString& path)
             continue;
         }
         // The encoder's information frame holds no audio.
-        const QByteArray start = bytes.mid(at, std::min<qsizetype>(frame.length, 64));
-        if (!(first && (start.contains("Xing") || start.contains("Info"))))
+        bool information = false;
+        if (first) {
+            const QByteArray start = bytes.mid(at, std::min<qsizetype>(frame.length, 64));
+            information = start.contains("Xing") || start.contains("Info");
+            first = false;
+        }
+        if (!information)
             seconds += double(frame.samples) / frame.sampleRate;
-        first = false;
         at += frame.length;
     }
     return seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
