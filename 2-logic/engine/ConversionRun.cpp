@@ -17,6 +17,7 @@
 #include <QLockFile>
 #include <QThread>
 #include <sys/statvfs.h>
+#include <type_traits>
 
 using namespace velloran;
 
@@ -46,12 +47,6 @@ void writeToolIfMissing(ErrorTrap& trap, int readLabel, int writeLabel, int reso
     }
 }
 
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo first(a), second(b);
-    return first.exists() && second.exists() &&
-           first.canonicalFilePath() == second.canonicalFilePath();
-}
 
 ItemFailure failureFor(CopyOutcome outcome)
 {
@@ -101,9 +96,16 @@ const char* const kWorkFileNames[] = {WorkFile::Lame,   WorkFile::OggDec,   Work
                                       WorkFile::Source, WorkFile::Sentinel, WorkFile::Wave,
                                       WorkFile::Result};
 
+// Empty for a path that does not exist.
 QString canonical(const QString& path)
 {
     return QFileInfo(path).canonicalFilePath();
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString first = canonical(a);
+    return !first.isEmpty() && first == canonical(b);
 }
 } // namespace
 
@@ -423,9 +425,9 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& T, Item& item,
         return;
     }
     // The encoder sees only a bare wave: the tags go in before the result is saved.
-    const bool allTags = item.tags.isEmpty() ? !item.tags.incomplete
-                                             : writeMp3Tags(item.tags, result, tagModuleFolder()) &&
-                                                   !item.tags.incomplete;
+    const bool tagsWritten =
+        item.tags.isEmpty() || writeMp3Tags(item.tags, result, tagModuleFolder());
+    const bool allTags = tagsWritten && !item.tags.incomplete;
     trap.step(166, [&] {
         const CopyOutcome saved = copyFileWithOutcome(result, destination);
         if (saved != CopyOutcome::Copied) {
@@ -486,34 +488,42 @@ QString RunReport::uniqueDestination(const QString& destination, const QString& 
     }
 }
 
+namespace {
+// A heading and at most kListedFailures lines of a list, then how many more.
+// `line` must return a QString, not a string builder over its temporaries.
+template <typename Entry, typename Line>
+void appendList(QString& text, const QString& heading, const QList<Entry>& entries, Line line)
+{
+    static_assert(std::is_same_v<std::invoke_result_t<Line, const Entry&>, QString>);
+    if (entries.isEmpty())
+        return;
+    text += QStringLiteral("\n\n") + heading;
+    for (qsizetype k = 0; k < entries.size() && k < kListedFailures; ++k)
+        text += u'\n' + line(entries[k]);
+    if (entries.size() > kListedFailures)
+        text += QStringLiteral("\nand %1 more").arg(entries.size() - kListedFailures);
+}
+} // namespace
+
 QString RunReport::closingMessage(int itemCount) const
 {
     QString text = QLatin1String(RunMessage::Done);
-    if (!m_failures.isEmpty()) {
-        text += QStringLiteral("\n\n%1 of %2 files could not be converted:")
-                    .arg(m_failures.size())
-                    .arg(itemCount);
-        for (qsizetype k = 0; k < m_failures.size() && k < kListedFailures; ++k)
-            text += u'\n' + m_failures[k].item + QStringLiteral(": ") +
-                    describe(m_failures[k].reason, m_failures[k].folder);
-        if (m_failures.size() > kListedFailures)
-            text += QStringLiteral("\nand %1 more").arg(m_failures.size() - kListedFailures);
-    }
-    if (!m_renamed.isEmpty()) {
-        text += QStringLiteral("\n\nSaved under a new name, so that no result of this run "
-                               "replaced another:");
-        for (qsizetype k = 0; k < m_renamed.size() && k < kListedFailures; ++k)
-            text += u'\n' + m_renamed[k].source + QStringLiteral(" → ") + m_renamed[k].savedAs;
-        if (m_renamed.size() > kListedFailures)
-            text += QStringLiteral("\nand %1 more").arg(m_renamed.size() - kListedFailures);
-    }
-    if (!m_partlyTagged.isEmpty()) {
-        text += QStringLiteral("\n\nSaved without some of their tags:");
-        for (qsizetype k = 0; k < m_partlyTagged.size() && k < kListedFailures; ++k)
-            text += u'\n' + m_partlyTagged[k];
-        if (m_partlyTagged.size() > kListedFailures)
-            text += QStringLiteral("\nand %1 more").arg(m_partlyTagged.size() - kListedFailures);
-    }
+    appendList(text,
+               QStringLiteral("%1 of %2 files could not be converted:")
+                   .arg(m_failures.size())
+                   .arg(itemCount),
+               m_failures, [](const Failure& failure) -> QString {
+                   return failure.item + QStringLiteral(": ") +
+                          describe(failure.reason, failure.folder);
+               });
+    appendList(text,
+               QStringLiteral("Saved under a new name, so that no result of this run replaced "
+                              "another:"),
+               m_renamed, [](const Renamed& renamed) -> QString {
+                   return renamed.source + QStringLiteral(" → ") + renamed.savedAs;
+               });
+    appendList(text, QStringLiteral("Saved without some of their tags:"), m_partlyTagged,
+               [](const QString& source) { return source; });
     return text;
 }
 } // namespace velloran
