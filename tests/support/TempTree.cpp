@@ -22,7 +22,7 @@ void removeEntry(int parent, const char* name)
         return;
     }
     // A folder a test made unreadable: opening it below tells whether this helped.
-    [[maybe_unused]] const int opened = ::fchmodat(parent, name, 0700, 0);
+    [[maybe_unused]] const int unlocked = ::fchmodat(parent, name, 0700, 0);
     const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         if (DIR* dir = ::fdopendir(fd)) {
