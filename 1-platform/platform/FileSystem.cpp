@@ -186,7 +186,11 @@ bool admitted(int attributes, int mask)
 QStringList velloran::listDirectory(const QString& folder, const QString& pattern,
                                     int attributeMask)
 {
-    const QList<DirectoryEntry> entries = listDirectoryEntries(folder, pattern, attributeMask);
+    return namesOf(listDirectoryEntries(folder, pattern, attributeMask));
+}
+
+QStringList velloran::namesOf(const QList<DirectoryEntry>& entries)
+{
     QStringList names;
     names.reserve(entries.size());
     for (const DirectoryEntry& entry : entries)

@@ -38,6 +38,8 @@ struct DirectoryEntry
 // The same listing with each name's attribute value, read with the listing.
 QList<DirectoryEntry> listDirectoryEntries(const QString& folder, const QString& pattern,
                                            int attributeMask);
+// The entries' names, in their order.
+QStringList namesOf(const QList<DirectoryEntry>& entries);
 
 // Subfolder names, in listing order. Throws RuntimeError 70 (permission
 // denied) or 76 (path not found) when the folder cannot be read.

@@ -158,12 +158,7 @@ bool HasUnsafeCharacters(const QString& name)
 
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
 {
-    const QList<DirectoryEntry> files = listFiles(folder, pattern);
-    QStringList names;
-    names.reserve(files.size());
-    for (const DirectoryEntry& file : files)
-        names << file.name;
-    return names;
+    return namesOf(listFiles(folder, pattern));
 }
 
 namespace {
