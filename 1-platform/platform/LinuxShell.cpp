@@ -134,8 +134,7 @@ ShellLaunch withoutProcess(qint32 code)
 
 bool isFolder(const QString& path)
 {
-    struct stat info = {};
-    return ::stat(encodePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return folderId(path).has_value();
 }
 
 bool looksLikeWebAddress(const QString& text)
