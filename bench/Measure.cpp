@@ -1,24 +1,21 @@
 #include "Measure.h"
 
+#include "platform/Spawn.h"
 #include "support/AudioFixtures.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
-#include <vector>
-
-extern char** environ;
 
 namespace Measure {
 
@@ -89,23 +86,12 @@ Cost median(const QList<Cost>& costs)
 int runQuietly(const QByteArray& program, const QList<QByteArray>& arguments,
                const QByteArray& folder, qint64& usedNs)
 {
-    QList<QByteArray> words = QList<QByteArray>{program} + arguments;
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // Found on PATH at every start, as posix_spawnp would.
+    const QString path = QStandardPaths::findExecutable(QFile::decodeName(program));
     pid_t pid = 0;
-    const int error =
-        ::posix_spawnp(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
+    if (path.isEmpty() ||
+        velloran::spawnProcess(QFile::encodeName(path), QList<QByteArray>{program} + arguments,
+                               {folder, false, true}, pid) != 0)
         return -1;
     int status = 0;
     rusage usage{};
