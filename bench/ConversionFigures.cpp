@@ -2,9 +2,9 @@
 // against the same tools run directly on the same staged files, side by side.
 #include "BenchReport.h"
 #include "BenchWindow.h"
-#include "engine/ConversionRun.h"
-#include "engine/Tags.h"
 #include "Figures.h"
+#include "logic/engine/ConversionRun.h"
+#include "logic/engine/Tags.h"
 #include "Measure.h"
 #include "PairedShell.h"
 #include "support/FakeEnvironment.h"

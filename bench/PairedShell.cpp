@@ -1,6 +1,6 @@
 #include "PairedShell.h"
 
-#include "engine/ToolKit.h"
+#include "logic/engine/ToolKit.h"
 #include "Measure.h"
 #include "platform/Environment.h"
 

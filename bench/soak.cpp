@@ -2,7 +2,7 @@
 // and files are dropped on it in the run's event passes. Checks that every
 // good file has its MP3 and reports the memory before, during and after.
 #include "BenchWindow.h"
-#include "engine/ConversionRun.h"
+#include "logic/engine/ConversionRun.h"
 #include "Measure.h"
 #include "PairedShell.h"
 #include "support/AudioFixtures.h"

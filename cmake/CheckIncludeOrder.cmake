@@ -1,21 +1,28 @@
 # Fails when a source includes a header of a folder above its own. The folders,
-# lowest first; each may include its own and the ones before it. The layers'
-# include roots already keep the platform from the logic and the logic from the
-# window; this keeps the logic's own folders in one direction too.
+# lowest first; each may include its own and the ones before it, so the
+# platform never sees the logic and the logic never sees the window.
 #   cmake -DSOURCE_DIR=... -DSTAMP=... -P CheckIncludeOrder.cmake
-set(order platform contracts fsutil settings list options engine app)
-file(GLOB_RECURSE sources ${SOURCE_DIR}/1-platform/*.cpp ${SOURCE_DIR}/1-platform/*.h
-  ${SOURCE_DIR}/2-logic/*.cpp ${SOURCE_DIR}/2-logic/*.h
-  ${SOURCE_DIR}/3-app/*.cpp ${SOURCE_DIR}/3-app/*.h)
+set(order platform logic/contracts logic/fsutil logic/settings logic/list logic/options
+  logic/engine app)
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
 set(wrong "")
 foreach(source ${sources})
-  get_filename_component(folder ${source} DIRECTORY)
-  get_filename_component(folder ${folder} NAME)
+  file(RELATIVE_PATH relative ${SOURCE_DIR}/src ${source})
+  get_filename_component(folder ${relative} DIRECTORY)
   list(FIND order ${folder} rank)
+  if(rank EQUAL -1)
+    string(APPEND wrong "\n  ${source}: a folder outside the order")
+    continue()
+  endif()
   file(STRINGS ${source} includes REGEX "^#include \"[a-z]+/")
   foreach(line ${includes})
-    string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" target "${line}")
+    string(REGEX REPLACE "^#include \"([a-z]+(/[a-z]+)?)/[^/\"]+\".*" "\\1" target "${line}")
     list(FIND order ${target} targetRank)
+    if(targetRank EQUAL -1)
+      # "app/X.h" is the folder app; "logic/engine/X.h" names its folder whole.
+      string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" target "${line}")
+      list(FIND order ${target} targetRank)
+    endif()
     if(targetRank GREATER rank)
       string(APPEND wrong "\n  ${source}: ${line}")
     endif()

@@ -1,6 +1,6 @@
-#include "engine/ConversionRun.h"
-#include "engine/ResultCheck.h"
-#include "engine/ToolKit.h"
+#include "logic/engine/ConversionRun.h"
+#include "logic/engine/ResultCheck.h"
+#include "logic/engine/ToolKit.h"
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
 
@@ -85,7 +85,8 @@ void TestConversionRun::destinations_data()
     QTest::newRow("option 1, folder with separator") << "music/song.ogg" << true << "out/song.mp3";
     QTest::newRow("option 2") << "music/song.ogg" << false << "music/song.mp3";
     QTest::newRow("last extension only") << "music/live.set.OGG" << true << "out/live.set.mp3";
-    QTest::newRow("dotted folder, no extension") << "My.Files/track" << false << "My.Files/track.mp3";
+    QTest::newRow("dotted folder, no extension")
+        << "My.Files/track" << false << "My.Files/track.mp3";
 }
 
 void TestConversionRun::destinations()

@@ -1,7 +1,7 @@
 #include "app/QtUserInterface.h"
-#include "contracts/ApplicationTitle.h"
-#include "list/BrowseForFolder.h"
-#include "list/FileDialogAnswer.h"
+#include "logic/contracts/ApplicationTitle.h"
+#include "logic/list/BrowseForFolder.h"
+#include "logic/list/FileDialogAnswer.h"
 #include "platform/RuntimeError.h"
 #include "support/TempTree.h"
 

@@ -1,6 +1,6 @@
 #include "app/Form1.h"
-#include "list/DropHandler.h"
-#include "list/FileListModel.h"
+#include "logic/list/DropHandler.h"
+#include "logic/list/FileListModel.h"
 #include "support/TempSettings.h"
 #include "support/TempTree.h"
 #include "support/WindowFixture.h"

@@ -1,5 +1,5 @@
-#include "contracts/ApplicationTitle.h"
-#include "contracts/ErrorTrap.h"
+#include "logic/contracts/ApplicationTitle.h"
+#include "logic/contracts/ErrorTrap.h"
 #include "platform/RuntimeError.h"
 #include "support/ScriptedUserInterface.h"
 

@@ -1,4 +1,4 @@
-#include "fsutil/FileOps.h"
+#include "logic/fsutil/FileOps.h"
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
 #include "support/TempTree.h"

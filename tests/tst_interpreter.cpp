@@ -1,4 +1,4 @@
-#include "engine/ToolKit.h"
+#include "logic/engine/ToolKit.h"
 #include "platform/BatchScript.h"
 #include "support/TempTree.h"
 

@@ -1,4 +1,4 @@
-#include "engine/Launcher.h"
+#include "logic/engine/Launcher.h"
 #include "platform/EventPass.h"
 #include "platform/LinuxShell.h"
 #include "support/TempTree.h"

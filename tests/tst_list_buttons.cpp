@@ -1,5 +1,5 @@
 #include "app/Form1.h"
-#include "list/FileListModel.h"
+#include "logic/list/FileListModel.h"
 #include "platform/FileSystem.h"
 #include "support/TempSettings.h"
 #include "support/TempTree.h"

@@ -1,12 +1,13 @@
 #include "app/Form1.h"
 #include "app/GroupBoxFrameStyle.h"
 #include "app/ProgressBar.h"
-#include "contracts/ErrorTrap.h"
+#include "logic/contracts/ErrorTrap.h"
 #include "platform/Environment.h"
 #include "support/TempSettings.h"
 #include "support/TempTree.h"
 #include "support/WindowFixture.h"
 
+#include <cmath>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -14,7 +15,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyleOptionGroupBox>
-#include <cmath>
 #include <QTreeView>
 #include <QtTest>
 
@@ -302,7 +302,8 @@ void TestMainWindow::darkSchemeKeepsTextReadable()
     }
     area = area.adjusted(2, 2, -2, -2).translated(widget->mapTo(&window, QPoint()));
     const qreal scale = image.devicePixelRatio();
-    area = QRect((QPointF(area.topLeft()) * scale).toPoint(), (QSizeF(area.size()) * scale).toSize());
+    area =
+        QRect((QPointF(area.topLeft()) * scale).toPoint(), (QSizeF(area.size()) * scale).toSize());
     QVERIFY2(textContrast(image, area) >= 4.5,
              qPrintable(QStringLiteral("contrast %1").arg(textContrast(image, area))));
 }

@@ -1,4 +1,4 @@
-#include "fsutil/PathFunctions.h"
+#include "logic/fsutil/PathFunctions.h"
 
 #include <QtTest>
 

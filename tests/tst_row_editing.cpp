@@ -1,4 +1,4 @@
-#include "list/RowEditing.h"
+#include "logic/list/RowEditing.h"
 #include "support/FakeWindowHost.h"
 #include "support/ScriptedUserInterface.h"
 

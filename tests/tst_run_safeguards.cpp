@@ -1,4 +1,4 @@
-#include "engine/ConversionRun.h"
+#include "logic/engine/ConversionRun.h"
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
 

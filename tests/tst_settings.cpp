@@ -1,5 +1,5 @@
+#include "logic/settings/SettingsStore.h"
 #include "platform/RuntimeError.h"
-#include "settings/SettingsStore.h"
 #include "support/TempSettings.h"
 
 #include <QDir>

@@ -106,9 +106,8 @@ void TestStartUp::skin()
     const QColor face = form.palette().color(QPalette::Button);
     const QColor text = form.palette().color(QPalette::ButtonText);
     for (const char* name : {"Form1", "Frame5", "Frame1", "Option1", "Option2"}) {
-        const QWidget* widget = name == QLatin1String("Form1")
-                                    ? static_cast<QWidget*>(&form)
-                                    : fixture->control<QWidget>(name);
+        const QWidget* widget = name == QLatin1String("Form1") ? static_cast<QWidget*>(&form)
+                                                               : fixture->control<QWidget>(name);
         QCOMPARE(widget->palette().color(QPalette::Window), face);
         QCOMPARE(widget->palette().color(QPalette::WindowText), text);
     }

@@ -16,8 +16,8 @@ int main(int argc, char* argv[])
     // The image is one of Qt Widgets' own resources: make sure the library is loaded.
     if (QStyleFactory::keys().isEmpty())
         return 1;
-    QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"),
-                        "png");
+    QImageReader reader(
+        QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png");
     const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         std::fprintf(stderr, "cannot read Fusion's group box image: %s\n",

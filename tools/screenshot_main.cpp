@@ -2,20 +2,20 @@
 // of it, for the README. Run under a display (scripts/screenshot uses Xvfb).
 // With --dark the desktop's colour scheme is a dark one.
 #include "app/Form1.h"
-#include "contracts/ApplicationTitle.h"
-#include "contracts/UserInterface.h"
+#include "logic/contracts/ApplicationTitle.h"
+#include "logic/contracts/UserInterface.h"
+#include "logic/settings/SettingsStore.h"
 #include "platform/Environment.h"
 #include "platform/LinuxShell.h"
-#include "settings/SettingsStore.h"
 
 #include <cstdio>
-#include <string_view>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <string_view>
 
 using namespace velloran;
 

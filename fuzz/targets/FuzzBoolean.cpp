@@ -1,7 +1,7 @@
 #include "fuzz/targets/FuzzCheck.h"
 #include "fuzz/targets/FuzzTargets.h"
+#include "logic/settings/SettingsStore.h"
 #include "platform/RuntimeError.h"
-#include "settings/SettingsStore.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "fsutil/PathFunctions.h"
 #include "fuzz/targets/FuzzCheck.h"
 #include "fuzz/targets/FuzzTargets.h"
-#include "list/FileDialogAnswer.h"
+#include "logic/fsutil/PathFunctions.h"
+#include "logic/list/FileDialogAnswer.h"
 #include "platform/RuntimeError.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "fsutil/PathFunctions.h"
 #include "fuzz/targets/FuzzCheck.h"
 #include "fuzz/targets/FuzzTargets.h"
+#include "logic/fsutil/PathFunctions.h"
 
 using namespace velloran;
 

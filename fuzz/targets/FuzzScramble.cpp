@@ -1,6 +1,6 @@
 #include "fuzz/targets/FuzzCheck.h"
 #include "fuzz/targets/FuzzTargets.h"
-#include "list/Scramble.h"
+#include "logic/list/Scramble.h"
 
 using namespace velloran;
 

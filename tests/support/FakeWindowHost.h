@@ -1,7 +1,7 @@
 #pragma once
 
-#include "contracts/WindowHost.h"
-#include "list/FileListModel.h"
+#include "logic/contracts/WindowHost.h"
+#include "logic/list/FileListModel.h"
 
 #include <functional>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "support/RunFixture.h"
 
-#include "engine/ConversionRun.h"
+#include "logic/engine/ConversionRun.h"
 #include "support/AudioFixtures.h"
 
 #include <QDir>

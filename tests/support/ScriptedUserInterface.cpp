@@ -1,6 +1,6 @@
 #include "support/ScriptedUserInterface.h"
 
-#include "list/FileDialogAnswer.h"
+#include "logic/list/FileDialogAnswer.h"
 
 using namespace velloran;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contracts/UserInterface.h"
+#include "logic/contracts/UserInterface.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsStore.h"
+#include "logic/settings/SettingsStore.h"
 #include "support/TempTree.h"
 
 #include <QString>

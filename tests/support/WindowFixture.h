@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/Form1.h"
-#include "contracts/ApplicationTitle.h"
+#include "logic/contracts/ApplicationTitle.h"
+#include "logic/settings/SettingsStore.h"
 #include "platform/LinuxShell.h"
-#include "settings/SettingsStore.h"
 #include "support/FakeEnvironment.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempSettings.h"

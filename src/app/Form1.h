@@ -1,0 +1,140 @@
+#pragma once
+
+#include "logic/contracts/WindowHost.h"
+#include "logic/engine/ConversionRun.h"
+#include "logic/list/FileListModel.h"
+
+#include <functional>
+#include <optional>
+#include <QCursor>
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QWidget>
+
+class QDragMoveEvent;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+
+namespace velloran {
+class ApplicationTitle;
+class Environment;
+class ErrorTrap;
+class ProgressBar;
+class SettingsStore;
+class Shell;
+class UserInterface;
+
+// What the main window works with. Commands that need more add it here.
+struct Form1Services
+{
+    UserInterface& ui;
+    SettingsStore& settings;
+    Environment& environment;
+    ApplicationTitle& applicationTitle;
+    Shell& shell;
+    // The pause before each conversion; tests set 0.
+    int conversionPauseMs = kConversionPauseMs;
+    // Ends the program at once when the window closes, also in the middle of
+    // a run; a script already started runs on as its own process.
+    std::function<void()> endProgram = {};
+};
+} // namespace velloran
+
+// The main window: it lays out the controls, translates Qt's events into the
+// designed handlers, and is the host that every command works on.
+class Form1 final : public QWidget, public velloran::WindowHost
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(const velloran::Form1Services& services, QWidget* parent = nullptr);
+
+    void Form_Load();
+    // The output options as the store holds them; the last statements of the start-up.
+    void RestoreOutputOptions(velloran::ErrorTrap& trap);
+
+    // The image that the custom pointer (99) shows.
+    void SetMouseIcon(const QCursor& icon);
+
+    velloran::FileListModel& fileList() { return m_fileList; }
+    const velloran::FileListModel& fileList() const { return m_fileList; }
+    velloran::ProgressBar* progressBar() const { return ProgressBar1; }
+
+    // WindowHost.
+    QObject* ownerWindow() override { return this; }
+    velloran::PointerShape MousePointer() const override { return m_mousePointer; }
+    void SetMousePointer(velloran::PointerShape shape) override;
+    bool ConvertBusy() const override { return m_convertBusy; }
+    void SetConvertBusy(bool busy) override { m_convertBusy = busy; }
+    velloran::FileListModel& rows() override { return m_fileList; }
+    int selectedRow() const override;
+    bool option1Selected() const override;
+    bool option2Selected() const override;
+    void setOptionSelected(int option, bool selected) override;
+    QString text1() const override;
+    void setText1(const QString& text) override;
+    void setFolderFrameEnabled(bool enabled) override;
+    void setProgressValue(double percent) override;
+    void setProgressText(const QString& text) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton7_Click();
+    void PushButton8_Click();
+
+    void Option1_Click();
+    void Option2_Click();
+    void Text1_Change();
+
+    void ListView1_KeyDown(int keyCode);
+    void ListView1_DblClick();
+    void ListView1_MouseDown();
+    void ListView1_ItemClick();
+    void ListView1_MouseMove(const QPoint& position);
+    void ListView1_MouseUp();
+    void ListView1_OLEDragOver(QDragMoveEvent* event);
+    void ListView1_OLEDragDrop(const QStringList& paths);
+    // The hover feedback never replaces the hourglass of a run or a scan.
+    void Hover(velloran::PointerShape shape);
+    QCursor dragPointer() const;
+
+    velloran::Form1Services m_services;
+    velloran::FileListModel m_fileList;
+    velloran::ConversionRun m_conversion;
+
+    QTreeView* ListView1 = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    QPushButton* PushButton3 = nullptr;
+    QPushButton* PushButton4 = nullptr;
+    QPushButton* PushButton7 = nullptr;
+    QPushButton* PushButton8 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    velloran::ProgressBar* ProgressBar1 = nullptr;
+
+    bool m_convertBusy = false;
+    velloran::PointerShape m_mousePointer = velloran::PointerShape::Default;
+    std::optional<QCursor> m_mouseIcon;
+    QHash<QObject*, velloran::PointerShape> m_hoverPointer;
+
+    bool ListMouseDown = false;
+    QPersistentModelIndex DragItem;
+};
