@@ -5,6 +5,8 @@
 #include "Figures.h"
 #include "logic/engine/ConversionRun.h"
 #include "logic/engine/Tags.h"
+#include "logic/options/OutputOptions.h"
+#include "logic/settings/SettingsStore.h"
 #include "Measure.h"
 #include "PairedShell.h"
 #include "support/FakeEnvironment.h"
@@ -89,11 +91,14 @@ void ConversionOverheadFigure(BenchReport& report, const QString& scratch)
         ScriptedUserInterface ui;
         FakeWindowHost host;
         host.list.appendRows(sources);
-        host.folderText = out + u'/';
-        ConversionRun run(host, ui, shell, environment);
+        SettingsStore settings(scratch + QStringLiteral("/settings.ini"));
+        OutputOptions options(settings, ui);
+        options.setOption(1, true);
+        options.setFolder(out + u'/');
+        ConversionRun run(host, options, ui, shell, environment);
         run.setPauseMilliseconds(0);
         const qint64 start = Measure::nowNs();
-        run.PushButton2_Click();
+        run.convertList();
         wall += Measure::nowNs() - start;
         if (!checkRun(report, ui, shell, sources, out, (r + 1) * sources.size()))
             return;

@@ -224,8 +224,7 @@ int main(int argc, char* argv[])
     const QStringList boxes = window.ui.boxTexts();
     const bool reported =
         boxes.size() == 1 && boxes[0].startsWith(QLatin1String(RunMessage::Done)) &&
-        boxes[0].contains(
-            QStringLiteral("%1 of %2 files could not be converted").arg(damaged).arg(kFiles));
+        boxes[0].contains(QString::fromLatin1(RunMessage::FailedHeading).arg(damaged).arg(kFiles));
 
     QTest::mouseClick(window.control<QPushButton>("PushButton7"), Qt::LeftButton);
     QCoreApplication::processEvents();

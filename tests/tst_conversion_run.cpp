@@ -65,15 +65,14 @@ void TestConversionRun::refusals()
     QFETCH(QString, message);
     if (withRow)
         f->host.list << f->tree.file("a.ogg");
-    f->host.option1 = !option2;
-    f->host.option2 = option2;
-    f->host.folderText = folderText;
+    f->chooseOnly(option2 ? 2 : 1);
+    f->options.setFolder(folderText);
     f->run();
     QCOMPARE(f->ui.boxTexts(), QStringList{message});
     QCOMPARE(f->ui.boxes.first().title, QString());
     QCOMPARE(f->ui.boxes.first().icon, MessageIcon::None);
     QVERIFY(RunFixture::entries(f->work).isEmpty());
-    QVERIFY(!f->host.busy);
+    QVERIFY(!f->host.signs.ConvertBusy());
     QVERIFY(f->host.pointers.isEmpty());
 }
 
@@ -95,8 +94,7 @@ void TestConversionRun::destinations()
     QFETCH(bool, option1);
     QFETCH(QString, expected);
     f->host.list << f->ogg(source);
-    f->host.option1 = option1;
-    f->host.option2 = !option1;
+    f->chooseOnly(option1 ? 1 : 2);
     f->run();
     QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
     QVERIFY(qAbs(AudioFixtures::mp3Duration(f->tree.path(expected)) - 1.0) < 0.1);
@@ -127,30 +125,31 @@ void TestConversionRun::endToEndReportsEveryFailure()
     QCOMPARE(RunFixture::entries(out).size(), 3);
 
     QTRY_COMPARE(RunFixture::entries(f->work), QStringList{"audio.mp3"});
-    QVERIFY(!f->host.busy);
-    QCOMPARE(f->host.pointer, PointerShape::Default);
-    QCOMPARE(f->host.progressValues, (QList<double>{20, 40, 60, 80, 100, 0}));
-    QCOMPARE(f->host.progressTexts.last(), QString("Progress Bar"));
-    QCOMPARE(f->host.progressTexts.first(), QString("Processing: first.ogg"));
+    QVERIFY(!f->host.signs.ConvertBusy());
+    QCOMPARE(f->host.signs.MousePointer(), PointerShape::Default);
+    QCOMPARE(f->progressValues, (QList<double>{20, 40, 60, 80, 100, 0}));
+    QCOMPARE(f->progressTexts.last(), QString("Progress Bar"));
+    QCOMPARE(f->progressTexts.first(), QString("Processing: first.ogg"));
 }
 
 void TestConversionRun::secondClickDuringRunDoesNothing()
 {
     f->host.list << f->ogg("a.ogg") << f->ogg("b.ogg");
-    ConversionRun conversion(f->host, f->ui, f->shell, f->env);
+    ConversionRun conversion(f->host, f->options, f->ui, f->shell, f->env);
     conversion.setPauseMilliseconds(0);
+    f->record(conversion);
     int nested = 0;
-    f->host.onProgressText = [&] {
-        if (f->host.busy && nested++ == 0) {
-            conversion.PushButton2_Click();
+    f->onProgressText = [&] {
+        if (f->host.signs.ConvertBusy() && nested++ == 0) {
+            conversion.convertList();
             f->host.list << f->tree.path("added-during-run.ogg");
         }
     };
-    conversion.PushButton2_Click();
+    conversion.convertList();
     QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
     QCOMPARE(RunFixture::entries(f->tree.path("out")), (QStringList{"a.mp3", "b.mp3"}));
     // The bar divides by the current count: three rows, two converted.
-    QCOMPARE(f->host.progressValues.mid(0, 2), (QList<double>{50, 2.0 / 3 * 100}));
+    QCOMPARE(f->progressValues.mid(0, 2), (QList<double>{50, 2.0 / 3 * 100}));
 }
 
 void TestConversionRun::sameNameTwiceKeepsBoth()
@@ -176,8 +175,7 @@ void TestConversionRun::neverReplacesItsSource()
     QFile::copy(f->ogg("tmp.ogg"), source);
     const QByteArray before = f->tree.read("in/x.mp3");
     f->host.list << source;
-    f->host.option1 = false;
-    f->host.option2 = true;
+    f->chooseOnly(2);
     f->run();
     QCOMPARE(f->tree.read("in/x.mp3"), before);
     QVERIFY(f->ui.boxes.first().text.contains(source +
@@ -197,8 +195,8 @@ void TestConversionRun::readOnlyDestinationIsReported()
 void TestConversionRun::neitherOptionSavesNothing()
 {
     f->host.list << f->ogg("in/a.ogg") << f->ogg("in/b.ogg");
-    f->host.option1 = f->host.option2 = false;
-    f->host.folderText = f->tree.path("out");
+    f->chooseOnly(0);
+    f->options.setFolder(f->tree.path("out"));
     f->run();
     QVERIFY(RunFixture::entries(f->tree.path("out")).isEmpty());
     const QString message = f->ui.boxes.first().text;
@@ -215,8 +213,8 @@ void TestConversionRun::secondRunOnSameWorkFolderRefuses()
     QCOMPARE(f->ui.boxTexts(),
              QStringList{"Another conversion is running. Please wait until it has finished."});
     QCOMPARE(RunFixture::entries(f->work), QStringList{"velloran.lock"});
-    QCOMPARE(f->host.pointer, PointerShape::Default);
-    QVERIFY(!f->host.busy);
+    QCOMPARE(f->host.signs.MousePointer(), PointerShape::Default);
+    QVERIFY(!f->host.signs.ConvertBusy());
 }
 
 void TestConversionRun::unsafeTempWritesNothing()

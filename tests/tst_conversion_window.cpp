@@ -65,8 +65,8 @@ void TestConversionWindow::runOnTheWindow()
     auto* bar = fixture->control<ProgressBar>("ProgressBar1");
     QCOMPARE(bar->value(), 0);
     QCOMPARE(bar->text(), QString("Progress Bar"));
-    QCOMPARE(int(form.MousePointer()), 0);
-    QVERIFY(!form.ConvertBusy());
+    QCOMPARE(int(form.busySigns().MousePointer()), 0);
+    QVERIFY(!form.busySigns().ConvertBusy());
 }
 
 void TestConversionWindow::windowStaysUsableButListIsGuarded()
@@ -81,8 +81,8 @@ void TestConversionWindow::windowStaysUsableButListIsGuarded()
     // Runs at the run's first event pass, while it shows the hourglass.
     QTimer::singleShot(0, &form, [&] {
         acted = true;
-        QCOMPARE(int(form.MousePointer()), 11);
-        QVERIFY(form.ConvertBusy());
+        QCOMPARE(int(form.busySigns().MousePointer()), 11);
+        QVERIFY(form.busySigns().ConvertBusy());
         auto* view = fixture->control<QTreeView>("ListView1");
         QTest::keyClick(view, Qt::Key_Delete);
         const QRect row = view->visualRect(view->model()->index(0, 0));

@@ -101,7 +101,7 @@ void TestFaultMatrix::destinationDiskFull()
     } unmount{QFile::encodeName(full)};
     f->tree.file("full/a.mp3", "an earlier result");
     f->host.list << f->ogg("in/a.ogg", 10);
-    f->host.folderText = full;
+    f->options.setFolder(full);
     f->run();
     QCOMPARE(f->tree.read("full/a.mp3"), QByteArray("an earlier result"));
     QCOMPARE(RunFixture::entries(full), QStringList{"a.mp3"});

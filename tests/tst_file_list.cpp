@@ -274,7 +274,7 @@ void TestFileList::removeSelectedRow()
     if (selected > 0)
         selectRow(selected);
     if (busy)
-        window.SetMousePointer(PointerShape::Hourglass);
+        window.busySigns().SetMousePointer(PointerShape::Hourglass);
     view()->setFocus();
     switch (gesture) {
     case Gesture::DeleteKey:
@@ -310,7 +310,7 @@ void TestFileList::clearList()
     const Rows rows{"/m/1.ogg", "/m/1.ogg", "/m/2.ogg"};
     Form1& window = startWith(rows);
     if (busy)
-        window.SetMousePointer(PointerShape::Hourglass);
+        window.busySigns().SetMousePointer(PointerShape::Hourglass);
     QTest::mouseClick(m_fixture->control<QPushButton>("PushButton7"), Qt::LeftButton);
     QCOMPARE(this->rows(), busy ? rows : Rows{});
     QVERIFY(m_fixture->ui.boxes.isEmpty());

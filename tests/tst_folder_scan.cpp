@@ -94,7 +94,7 @@ QStringList TestFolderScan::addFolder(const QString& extension, const QString& f
     m_ui.inputAnswers << extension;
     m_ui.folderAnswers << folder;
     FakeWindowHost host;
-    AddFolder(m_ui, m_store, m_env, host);
+    velloran::addFolder(m_ui, m_store, m_env, host);
     if (pointer)
         *pointer = host.pointers;
     return host.list.rows();
@@ -285,9 +285,9 @@ void TestFolderScan::scanDuringARunKeepsItsHourglass()
     m_ui.folderAnswers << tree.path("A");
     FakeWindowHost host;
     host.list << "/running.ogg";
-    host.SetMousePointer(PointerShape::Hourglass);
-    AddFolder(m_ui, m_store, m_env, host);
-    QCOMPARE(host.pointer, PointerShape::Hourglass);
+    host.signs.SetMousePointer(PointerShape::Hourglass);
+    velloran::addFolder(m_ui, m_store, m_env, host);
+    QCOMPARE(host.signs.MousePointer(), PointerShape::Hourglass);
     // So the list commands still refuse to act under the run.
     velloran::clearList(m_ui, host);
     QCOMPARE(host.list.rows(), (QStringList{"/running.ogg", tree.path("A/a.ogg")}));
@@ -349,7 +349,7 @@ void TestFolderScan::emptyExtensionEndsTheCommand()
     m_ui = ScriptedUserInterface();
     m_ui.inputAnswers = answers;
     FakeWindowHost host;
-    AddFolder(m_ui, m_store, m_env, host);
+    velloran::addFolder(m_ui, m_store, m_env, host);
 
     QCOMPARE(m_ui.inputPrompts, QStringList{kExtensionPrompt});
     QCOMPARE(m_ui.inputDefaults, QStringList{"ogg"});
@@ -398,10 +398,10 @@ void TestFolderScan::pointerIsBusyDuringTheScan()
     FakeWindowHost host;
     QList<PointerShape> pointerWhileReading;
     m_env.fault = [&](const QString&) {
-        pointerWhileReading << host.pointer;
+        pointerWhileReading << host.signs.MousePointer();
         return 0;
     };
-    AddFolder(m_ui, m_store, m_env, host);
+    velloran::addFolder(m_ui, m_store, m_env, host);
     QCOMPARE(host.list.rows(), QStringList{tree.path("A/B/b.ogg")});
     QCOMPARE(host.pointers, (QList<PointerShape>{PointerShape::Hourglass, PointerShape::Default}));
     QCOMPARE(pointerWhileReading,
@@ -418,8 +418,8 @@ void TestFolderScan::runningTwiceAppendsTwice()
                       << "ogg";
     m_ui.folderAnswers << tree.path("A") << tree.path("A");
     FakeWindowHost host;
-    AddFolder(m_ui, m_store, m_env, host);
-    AddFolder(m_ui, m_store, m_env, host);
+    velloran::addFolder(m_ui, m_store, m_env, host);
+    velloran::addFolder(m_ui, m_store, m_env, host);
     QCOMPARE(host.list.rows(), paths(tree, {"A/a.ogg", "A/B/b.ogg", "A/a.ogg", "A/B/b.ogg"}));
 }
 

@@ -57,7 +57,7 @@ void TestListButtons::addFolderShowsTheHourglassWhileScanning()
     m_fixture->ui.folderAnswers << tree.path("A");
     QList<PointerShape> pointerWhileReading;
     m_fixture->environment.fault = [&](const QString&) {
-        pointerWhileReading << window.MousePointer();
+        pointerWhileReading << window.busySigns().MousePointer();
         return 0;
     };
 
@@ -65,7 +65,7 @@ void TestListButtons::addFolderShowsTheHourglassWhileScanning()
     QCOMPARE(rows(), QStringList{file});
     QCOMPARE(pointerWhileReading,
              (QList<PointerShape>{PointerShape::Hourglass, PointerShape::Hourglass}));
-    QCOMPARE(window.MousePointer(), PointerShape::Default);
+    QCOMPARE(window.busySigns().MousePointer(), PointerShape::Default);
 }
 
 void TestListButtons::loadSampleFiles()

@@ -219,8 +219,8 @@ void TestMainWindow::windowAfterStart()
         const QWidget* widget = name == QLatin1String("Form1") ? &window : control<QWidget>(name);
         QCOMPARE(widget->palette().color(QPalette::Window), QColor(Qt::white));
     }
-    QCOMPARE(window.MousePointer(), PointerShape::Default);
-    QVERIFY(!window.ConvertBusy());
+    QCOMPARE(window.busySigns().MousePointer(), PointerShape::Default);
+    QVERIFY(!window.busySigns().ConvertBusy());
     QVERIFY(m_fixture->ui.boxes.isEmpty());
 }
 
@@ -281,7 +281,7 @@ void TestMainWindow::darkSchemeKeepsTextReadable()
     QApplication::setPalette(darkScheme());
     Form1& window = start();
     window.fileList().append(QStringLiteral("/music/A track.ogg"));
-    window.setText1(QStringLiteral("/home/user/Music"));
+    control<QLineEdit>("Text1")->setText(QStringLiteral("/home/user/Music"));
     const QImage image = window.grab().toImage();
     const QWidget* widget = control<QWidget>(name.toLatin1().constData());
     QRect area = widget->rect();
@@ -310,14 +310,14 @@ void TestMainWindow::darkSchemeKeepsTextReadable()
 
 void TestMainWindow::firstStartWithEmptyStore()
 {
-    Form1& window = start();
+    start();
     const QString desktop = m_fixture->environment.desktop;
-    QVERIFY(window.option1Selected());
-    QVERIFY(!window.option2Selected());
+    QVERIFY(control<QRadioButton>("Option1")->isChecked());
+    QVERIFY(!control<QRadioButton>("Option2")->isChecked());
     QVERIFY(control<QGroupBox>("Frame1")->isEnabled());
     QVERIFY(control<QLineEdit>("Text1")->isEnabled());
     QVERIFY(control<QPushButton>("PushButton4")->isEnabled());
-    QCOMPARE(window.text1(), desktop);
+    QCOMPARE(control<QLineEdit>("Text1")->text(), desktop);
     QCOMPARE(stored(QStringLiteral("Text1")), desktop);
     QVERIFY(m_fixture->ui.boxes.isEmpty());
 }
@@ -360,11 +360,11 @@ void TestMainWindow::storedOptionsAreRestored()
     m_fixture->settings.write(QStringLiteral("Text1"), QStringLiteral("/out/"));
 
     Form1& window = start();
-    QCOMPARE(window.option1Selected(), selected1);
-    QCOMPARE(window.option2Selected(), selected2);
+    QCOMPARE(control<QRadioButton>("Option1")->isChecked(), selected1);
+    QCOMPARE(control<QRadioButton>("Option2")->isChecked(), selected2);
     QCOMPARE(control<QGroupBox>("Frame1")->isEnabled(), selected1);
     QCOMPARE(control<QLineEdit>("Text1")->isEnabled(), selected1);
-    QCOMPARE(window.text1(), QStringLiteral("/out/"));
+    QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("/out/"));
     // Restoring is no click: the stored texts stay as they were.
     QCOMPARE(stored(QStringLiteral("Option1")), option1.isNull() ? "<absent>" : option1);
 
@@ -384,45 +384,45 @@ void TestMainWindow::storedOptionsAreRestored()
 void TestMainWindow::restoreClearsAShownChoice()
 {
     Form1& window = start();
-    QVERIFY(window.option1Selected());
+    QVERIFY(control<QRadioButton>("Option1")->isChecked());
     m_fixture->settings.write(QStringLiteral("Option1"), QStringLiteral("False"));
     m_fixture->settings.write(QStringLiteral("Option2"), QStringLiteral("0"));
     ErrorTrap trap(m_fixture->ui, kFormLoadTag);
     window.RestoreOutputOptions(trap);
-    QVERIFY(!window.option1Selected());
-    QVERIFY(!window.option2Selected());
+    QVERIFY(!control<QRadioButton>("Option1")->isChecked());
+    QVERIFY(!control<QRadioButton>("Option2")->isChecked());
     QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
     QVERIFY(m_fixture->ui.boxes.isEmpty());
 }
 
 void TestMainWindow::optionClicksStoreAndSwitchTheFolderEntry()
 {
-    Form1& window = start();
+    start();
     auto* text1 = control<QLineEdit>("Text1");
     auto* browse = control<QPushButton>("PushButton4");
-    const QString folder = window.text1();
+    const QString folder = control<QLineEdit>("Text1")->text();
 
     QTest::mouseClick(control<QRadioButton>("Option2"), Qt::LeftButton);
-    QVERIFY(window.option2Selected());
-    QVERIFY(!window.option1Selected());
+    QVERIFY(control<QRadioButton>("Option2")->isChecked());
+    QVERIFY(!control<QRadioButton>("Option1")->isChecked());
     QCOMPARE(stored(QStringLiteral("Option1")), QStringLiteral("False"));
     QCOMPARE(stored(QStringLiteral("Option2")), QStringLiteral("True"));
     QVERIFY(!text1->isEnabled());
     QVERIFY(!browse->isEnabled());
-    QCOMPARE(window.text1(), folder);
+    QCOMPARE(control<QLineEdit>("Text1")->text(), folder);
 
     QTest::mouseClick(control<QRadioButton>("Option1"), Qt::LeftButton);
-    QVERIFY(window.option1Selected());
+    QVERIFY(control<QRadioButton>("Option1")->isChecked());
     QCOMPARE(stored(QStringLiteral("Option1")), QStringLiteral("True"));
     QCOMPARE(stored(QStringLiteral("Option2")), QStringLiteral("False"));
     QVERIFY(text1->isEnabled());
     QVERIFY(browse->isEnabled());
-    QCOMPARE(window.text1(), folder);
+    QCOMPARE(control<QLineEdit>("Text1")->text(), folder);
 
     // The choice survives a restart.
     QTest::mouseClick(control<QRadioButton>("Option2"), Qt::LeftButton);
-    Form1& again = start();
-    QVERIFY(again.option2Selected());
+    start();
+    QVERIFY(control<QRadioButton>("Option2")->isChecked());
     QVERIFY(!control<QGroupBox>("Frame1")->isEnabled());
 }
 
@@ -442,8 +442,8 @@ void TestMainWindow::typedFolderIsStoredAndSurvivesRestart()
         QCOMPARE(stored(QStringLiteral("Text1")), typed);
     }
 
-    Form1& again = start();
-    QCOMPARE(again.text1(), QStringLiteral("/mp3s"));
+    start();
+    QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("/mp3s"));
     QVERIFY(m_fixture->ui.boxes.isEmpty());
 }
 
@@ -470,13 +470,13 @@ void TestMainWindow::browseForOutputFolder()
     QFETCH(QString, lastFolderDot);
     m_fixture->settings.write(QStringLiteral("Text1"), QStringLiteral("/before/"));
     m_fixture->settings.write(QStringLiteral("LastFolderDot"), QStringLiteral("/earlier"));
-    Form1& window = start();
+    start();
     m_fixture->ui.folderAnswers << answer;
 
     QTest::mouseClick(control<QPushButton>("PushButton4"), Qt::LeftButton);
     QCOMPARE(m_fixture->ui.folderPrompts, QStringList{QStringLiteral("Please select folder:")});
     QCOMPARE(m_fixture->ui.folderStarts, QStringList{QStringLiteral("/earlier")});
-    QCOMPARE(window.text1(), text1);
+    QCOMPARE(control<QLineEdit>("Text1")->text(), text1);
     QCOMPARE(stored(QStringLiteral("Text1")), text1);
     QCOMPARE(stored(QStringLiteral("LastFolderDot")), lastFolderDot);
     QVERIFY(m_fixture->ui.boxes.isEmpty());
@@ -508,8 +508,8 @@ void TestMainWindow::storeFailuresInUntrappedHandlersAreReported()
     blocker.close();
 
     Form1& window = start();
-    QCOMPARE(window.text1(), m_fixture->environment.desktop);
-    QVERIFY(window.option1Selected());
+    QCOMPARE(control<QLineEdit>("Text1")->text(), m_fixture->environment.desktop);
+    QVERIFY(control<QRadioButton>("Option1")->isChecked());
     // The start-up's own write (the sample list) fails under its trap; the
     // restore's write of the folder text fails in the untrapped handler.
     QCOMPARE(m_fixture->ui.boxes.size(), 2);

@@ -68,13 +68,13 @@ void TestPointer::hover()
     QFETCH(int, pointer);
     Form1& form = fixture->form();
     // From the opposite state, so the move has to change it.
-    form.SetMousePointer(pointer == 99 ? PointerShape::Default : PointerShape::Custom);
+    form.busySigns().SetMousePointer(pointer == 99 ? PointerShape::Default : PointerShape::Custom);
     moveOver(control.constData());
-    QCOMPARE(int(form.MousePointer()), pointer);
+    QCOMPARE(int(form.busySigns().MousePointer()), pointer);
 
-    form.SetMousePointer(PointerShape::Hourglass);
+    form.busySigns().SetMousePointer(PointerShape::Hourglass);
     moveOver(control.constData());
-    QCOMPARE(int(form.MousePointer()), 11);
+    QCOMPARE(int(form.busySigns().MousePointer()), 11);
     QCOMPARE(form.cursor().shape(), Qt::WaitCursor);
 }
 
@@ -83,27 +83,27 @@ void TestPointer::progressBarKeepsTheHand()
     Form1& form = fixture->form();
     moveOver("PushButton2");
     moveOver("ProgressBar1");
-    QCOMPARE(int(form.MousePointer()), 99);
+    QCOMPARE(int(form.busySigns().MousePointer()), 99);
     QCOMPARE(form.cursor().shape(), Qt::PointingHandCursor);
     moveOver("Frame5");
-    QCOMPARE(int(form.MousePointer()), 0);
+    QCOMPARE(int(form.busySigns().MousePointer()), 0);
 }
 
 void TestPointer::hourglassOverTheTextBoxNoHandOverADisabledButton()
 {
     Form1& form = fixture->form();
     auto* text1 = fixture->control<QLineEdit>("Text1");
-    form.SetMousePointer(PointerShape::Hourglass);
+    form.busySigns().SetMousePointer(PointerShape::Hourglass);
     QCOMPARE(text1->cursor().shape(), Qt::WaitCursor);
-    form.SetMousePointer(PointerShape::Default);
+    form.busySigns().SetMousePointer(PointerShape::Default);
     QCOMPARE(text1->cursor().shape(), Qt::IBeamCursor);
 
     // The folder's browse button is disabled with the second option.
     QTest::mouseClick(fixture->control<QRadioButton>("Option2"), Qt::LeftButton);
     QVERIFY(!fixture->control<QPushButton>("PushButton4")->isEnabled());
-    form.SetMousePointer(PointerShape::Custom);
+    form.busySigns().SetMousePointer(PointerShape::Custom);
     moveOver("PushButton4");
-    QCOMPARE(int(form.MousePointer()), 0);
+    QCOMPARE(int(form.busySigns().MousePointer()), 0);
 }
 
 QTEST_MAIN(TestPointer)

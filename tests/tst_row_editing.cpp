@@ -37,10 +37,9 @@ void TestRowEditing::removeSelectedRow()
     QFETCH(QStringList, expected);
     FakeWindowHost host;
     host.list.appendRows({"/a", "/b", "/c"});
-    host.selected = selected;
     if (busy)
-        host.SetMousePointer(PointerShape::Hourglass);
-    velloran::removeSelectedRow(host);
+        host.signs.SetMousePointer(PointerShape::Hourglass);
+    velloran::removeSelectedRow(host, selected);
     QCOMPARE(host.list.rows(), expected);
 }
 
@@ -49,10 +48,10 @@ void TestRowEditing::clearListIsRefusedUnderTheHourglass()
     ScriptedUserInterface ui;
     FakeWindowHost host;
     host.list.appendRows({"/a", "/b"});
-    host.SetMousePointer(PointerShape::Hourglass);
+    host.signs.SetMousePointer(PointerShape::Hourglass);
     velloran::clearList(ui, host);
     QCOMPARE(host.list.count(), 2);
-    host.SetMousePointer(PointerShape::Default);
+    host.signs.SetMousePointer(PointerShape::Default);
     velloran::clearList(ui, host);
     QCOMPARE(host.list.count(), 0);
     QVERIFY(ui.boxes.isEmpty());

@@ -147,7 +147,7 @@ const QList<Case>& cases()
          [](RunFixture& f) {
              f.host.list << oggAt(f, "in/a.ogg", 0.5) << oggAt(f, "in/b.ogg", 0.5);
              // The second row is gone by the time the run reads it.
-             f.host.onProgressText = [&f] {
+             f.onProgressText = [&f] {
                  if (f.host.list.count() == 2)
                      f.host.list.remove(2);
              };
@@ -261,7 +261,7 @@ void TestRunSafeguards::workFolderThatCannotBeWritten()
     QVERIFY2(message.startsWith("Velloran cannot write in its work folder \"" + f->work +
                                 "\": " + why + "."),
              qPrintable(message));
-    QVERIFY(!f->host.busy);
+    QVERIFY(!f->host.signs.ConvertBusy());
 }
 
 void TestRunSafeguards::workFolderDiskFullDuringAnItem()

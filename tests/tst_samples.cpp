@@ -71,7 +71,7 @@ QStringList TestSamples::load(FakeEnvironment& environment, FileListModel& list)
 {
     FakeWindowHost host;
     host.list.appendRows(list.rows());
-    loadSampleFilesCommand(m_ui, m_store, environment, host);
+    addSampleFiles(m_ui, m_store, environment, host);
     list.clear();
     list.appendRows(host.list.rows());
     return list.rows();

@@ -84,7 +84,7 @@ void TestStartUp::plainStart()
     QCOMPARE(list->model()->rowCount(), 0);
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QString("OGG File(s)"));
     QCOMPARE(list->header()->sectionSize(0), 467);
-    QCOMPARE(int(form.MousePointer()), 0);
+    QCOMPARE(int(form.busySigns().MousePointer()), 0);
 }
 
 void TestStartUp::skin_data()
@@ -145,7 +145,7 @@ void TestStartUp::handPointer()
     QCOMPARE(applicationErrors().size(), errors);
     if (!applicationErrors().isEmpty())
         QVERIFY(applicationErrors().first().contains("Form_Load at line 106"));
-    form.SetMousePointer(PointerShape::Custom);
+    form.busySigns().SetMousePointer(PointerShape::Custom);
     if (custom) {
         QCOMPARE(form.cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(form.cursor().hotSpot(), QPoint(3, 5));

@@ -72,11 +72,12 @@ QPushButton* pushButton(QWidget* parent, const char* name, const QString& captio
 } // namespace
 
 Form1::Form1(const Form1Services& services, QWidget* parent)
-    : QWidget(parent), m_services(services),
-      m_conversion(*this, services.ui, services.shell, services.environment)
+    : QWidget(parent), m_services(services), m_outputOptions(services.settings, services.ui),
+      m_conversion(*this, m_outputOptions, services.ui, services.shell, services.environment)
 {
     m_conversion.setPauseMilliseconds(services.conversionPauseMs);
     createControls();
+    bindState();
     connectHandlers();
     if (const QScreen* screen = this->screen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
@@ -162,6 +163,36 @@ void Form1::createControls()
     ProgressBar1->setText(QLatin1String(kProgressIdleText));
 }
 
+// The controls show what the logic holds, whoever changed it.
+void Form1::bindState()
+{
+    connect(&m_outputOptions, &OutputOptions::optionsChanged, this, &Form1::showOutputOptions);
+    connect(&m_outputOptions, &OutputOptions::folderChanged, Text1, [this](const QString& folder) {
+        if (Text1->text() != folder)
+            Text1->setText(folder);
+    });
+    connect(&m_busySigns, &BusySigns::mousePointerSet, this, &Form1::showMousePointer);
+    connect(&m_conversion, &ConversionRun::progressChanged, ProgressBar1,
+            &ProgressBar::setProgress);
+    connect(&m_conversion, &ConversionRun::progressTextChanged, ProgressBar1,
+            &ProgressBar::setText);
+}
+
+// Both options may be clear, which exclusive option buttons cannot show by
+// themselves.
+void Form1::showOutputOptions()
+{
+    for (const auto& [button, selected] : {std::pair{Option1, m_outputOptions.option1()},
+                                           std::pair{Option2, m_outputOptions.option2()}}) {
+        if (button->isChecked() == selected)
+            continue;
+        button->setAutoExclusive(selected);
+        button->setChecked(selected);
+        button->setAutoExclusive(true);
+    }
+    Frame1->setEnabled(m_outputOptions.folderFrameEnabled());
+}
+
 void Form1::connectHandlers()
 {
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
@@ -197,8 +228,8 @@ void Form1::connectHandlers()
 
 void Form1::Hover(PointerShape shape)
 {
-    if (m_mousePointer != PointerShape::Hourglass)
-        SetMousePointer(shape);
+    if (m_busySigns.MousePointer() != PointerShape::Hourglass)
+        m_busySigns.SetMousePointer(shape);
 }
 
 void Form1::mouseMoveEvent(QMouseEvent* event)
@@ -238,12 +269,11 @@ void Form1::Form_Load()
 
 void Form1::RestoreOutputOptions(ErrorTrap& trap)
 {
-    velloran::restoreOutputOptions(trap, m_services.settings, m_services.environment, *this);
+    m_outputOptions.restore(trap, m_services.environment);
 }
 
-void Form1::SetMousePointer(PointerShape shape)
+void Form1::showMousePointer(PointerShape shape)
 {
-    m_mousePointer = shape;
     // The text box has a pointer of its own, which would hide the hourglass.
     Text1->setCursor(shape == PointerShape::Hourglass ? Qt::WaitCursor : Qt::IBeamCursor);
     switch (shape) {
@@ -265,7 +295,7 @@ void Form1::SetMousePointer(PointerShape shape)
 void Form1::SetMouseIcon(const QCursor& icon)
 {
     m_mouseIcon = icon;
-    if (m_mousePointer == PointerShape::Custom)
+    if (m_busySigns.MousePointer() == PointerShape::Custom)
         setCursor(icon);
 }
 
@@ -273,45 +303,6 @@ int Form1::selectedRow() const
 {
     const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
     return selected.isEmpty() ? 0 : selected.first().row() + 1;
-}
-
-bool Form1::option1Selected() const
-{
-    return Option1->isChecked();
-}
-
-bool Form1::option2Selected() const
-{
-    return Option2->isChecked();
-}
-
-// Setting an option clears the other one, as the designed option buttons do;
-// clearing one leaves the other alone, so both may end up clear.
-void Form1::setOptionSelected(int option, bool selected)
-{
-    QRadioButton* button = option == 1 ? Option1 : Option2;
-    if (selected) {
-        button->setChecked(true);
-        return;
-    }
-    button->setAutoExclusive(false);
-    button->setChecked(false);
-    button->setAutoExclusive(true);
-}
-
-QString Form1::text1() const
-{
-    return Text1->text();
-}
-
-void Form1::setText1(const QString& text)
-{
-    Text1->setText(text);
-}
-
-void Form1::setFolderFrameEnabled(bool enabled)
-{
-    Frame1->setEnabled(enabled);
 }
 
 void Form1::PushButton1_Click()
@@ -329,32 +320,22 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::PushButton2_Click()
 {
-    m_conversion.PushButton2_Click();
-}
-
-void Form1::setProgressValue(double percent)
-{
-    ProgressBar1->setProgress(percent);
-}
-
-void Form1::setProgressText(const QString& text)
-{
-    ProgressBar1->setText(text);
+    m_conversion.convertList();
 }
 
 void Form1::PushButton3_Click()
 {
-    AddFolder(m_services.ui, m_services.settings, m_services.environment, *this);
+    addFolder(m_services.ui, m_services.settings, m_services.environment, *this);
 }
 
 void Form1::PushButton8_Click()
 {
-    loadSampleFilesCommand(m_services.ui, m_services.settings, m_services.environment, *this);
+    addSampleFiles(m_services.ui, m_services.settings, m_services.environment, *this);
 }
 
 void Form1::PushButton4_Click()
 {
-    velloran::browseOutputFolder(m_services.ui, m_services.settings, *this);
+    m_outputOptions.browseFolder(this);
 }
 
 void Form1::PushButton7_Click()
@@ -364,17 +345,17 @@ void Form1::PushButton7_Click()
 
 void Form1::Option1_Click()
 {
-    velloran::storeOutputOptions(m_services.ui, m_services.settings, *this, "Option1_Click");
+    m_outputOptions.choose(1, "Option1_Click");
 }
 
 void Form1::Option2_Click()
 {
-    velloran::storeOutputOptions(m_services.ui, m_services.settings, *this, "Option2_Click");
+    m_outputOptions.choose(2, "Option2_Click");
 }
 
 void Form1::Text1_Change()
 {
-    velloran::storeOutputFolder(m_services.ui, m_services.settings, *this);
+    m_outputOptions.setFolder(Text1->text());
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
@@ -454,13 +435,13 @@ void Form1::ListView1_KeyDown(int keyCode)
 {
     if (keyCode == kKeyDelete)
         runReported(m_services.ui, TrapModule::Form1, "ListView1_KeyDown",
-                    [&] { velloran::removeSelectedRow(*this); });
+                    [&] { velloran::removeSelectedRow(*this, selectedRow()); });
 }
 
 void Form1::ListView1_DblClick()
 {
     runReported(m_services.ui, TrapModule::Form1, "ListView1_DblClick",
-                [&] { velloran::removeSelectedRow(*this); });
+                [&] { velloran::removeSelectedRow(*this, selectedRow()); });
 }
 
 void Form1::ListView1_MouseDown()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "logic/contracts/BusySigns.h"
 #include "logic/contracts/WindowHost.h"
 #include "logic/engine/ConversionRun.h"
 #include "logic/list/FileListModel.h"
+#include "logic/options/OutputOptions.h"
 
 #include <functional>
 #include <optional>
@@ -43,8 +45,9 @@ struct Form1Services
 };
 } // namespace velloran
 
-// The main window: it lays out the controls, translates Qt's events into the
-// designed handlers, and is the host that every command works on.
+// The main window: it lays out the controls, shows the state the logic holds
+// (the output options, the busy signs, the run's progress), and translates
+// Qt's events into the designed handlers.
 class Form1 final : public QWidget, public velloran::WindowHost
 {
     Q_OBJECT
@@ -63,22 +66,12 @@ public:
     const velloran::FileListModel& fileList() const { return m_fileList; }
     velloran::ProgressBar* progressBar() const { return ProgressBar1; }
 
+    velloran::OutputOptions& outputOptions() { return m_outputOptions; }
+
     // WindowHost.
     QObject* ownerWindow() override { return this; }
-    velloran::PointerShape MousePointer() const override { return m_mousePointer; }
-    void SetMousePointer(velloran::PointerShape shape) override;
-    bool ConvertBusy() const override { return m_convertBusy; }
-    void SetConvertBusy(bool busy) override { m_convertBusy = busy; }
     velloran::FileListModel& rows() override { return m_fileList; }
-    int selectedRow() const override;
-    bool option1Selected() const override;
-    bool option2Selected() const override;
-    void setOptionSelected(int option, bool selected) override;
-    QString text1() const override;
-    void setText1(const QString& text) override;
-    void setFolderFrameEnabled(bool enabled) override;
-    void setProgressValue(double percent) override;
-    void setProgressText(const QString& text) override;
+    velloran::BusySigns& busySigns() override { return m_busySigns; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +81,11 @@ protected:
 private:
     void createControls();
     void connectHandlers();
+    void bindState();
+    void showOutputOptions();
+    void showMousePointer(velloran::PointerShape shape);
+    // The selected row, 1-based; 0 when none is.
+    int selectedRow() const;
 
     void PushButton1_Click();
     void PushButton2_Click();
@@ -114,6 +112,8 @@ private:
 
     velloran::Form1Services m_services;
     velloran::FileListModel m_fileList;
+    velloran::BusySigns m_busySigns;
+    velloran::OutputOptions m_outputOptions;
     velloran::ConversionRun m_conversion;
 
     QTreeView* ListView1 = nullptr;
@@ -130,8 +130,6 @@ private:
     QLineEdit* Text1 = nullptr;
     velloran::ProgressBar* ProgressBar1 = nullptr;
 
-    bool m_convertBusy = false;
-    velloran::PointerShape m_mousePointer = velloran::PointerShape::Default;
     std::optional<QCursor> m_mouseIcon;
     QHash<QObject*, velloran::PointerShape> m_hoverPointer;
 

@@ -10,18 +10,38 @@
 using namespace velloran;
 
 RunFixture::RunFixture()
-    : work(tree.folder("work")), shell(env.interpreterPath(), [](const QString&) { return false; })
+    : work(tree.folder("work")), settings(settingsFolder.file()), options(settings, ui),
+      shell(env.interpreterPath(), [](const QString&) { return false; })
 {
     ::chmod(QFile::encodeName(work).constData(), 0700);
     env.variables.insert("TEMP", work);
-    host.folderText = tree.folder("out") + '/';
+    options.setFolder(tree.folder("out") + '/');
+    chooseOnly(1);
+}
+
+void RunFixture::chooseOnly(int option)
+{
+    options.setOption(1, option == 1);
+    options.setOption(2, option == 2);
 }
 
 void RunFixture::run()
 {
-    ConversionRun conversion(host, ui, shell, env);
+    ConversionRun conversion(host, options, ui, shell, env);
     conversion.setPauseMilliseconds(0);
-    conversion.PushButton2_Click();
+    record(conversion);
+    conversion.convertList();
+}
+
+void RunFixture::record(ConversionRun& conversion)
+{
+    QObject::connect(&conversion, &ConversionRun::progressChanged,
+                     [this](double percent) { progressValues << percent; });
+    QObject::connect(&conversion, &ConversionRun::progressTextChanged, [this](const QString& text) {
+        progressTexts << text;
+        if (onProgressText)
+            onProgressText();
+    });
 }
 
 QString RunFixture::ogg(const QString& relative, double seconds)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "logic/options/OutputOptions.h"
+#include "logic/settings/SettingsStore.h"
 #include "platform/LinuxShell.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeWindowHost.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/TempSettings.h"
 #include "support/TempTree.h"
 
+#include <functional>
+#include <QList>
 #include <QStringList>
 
 namespace velloran {
@@ -13,7 +18,8 @@ namespace velloran {
 class ConversionRun;
 
 // A conversion run with the real tools over a temporary tree: a private work
-// folder "work" as TEMP and the output folder "out" selected.
+// folder "work" as TEMP and the output folder "out" selected. It records the
+// progress the run shows.
 class RunFixture final
 {
 public:
@@ -24,10 +30,21 @@ public:
     FakeEnvironment env;
     ScriptedUserInterface ui;
     FakeWindowHost host;
+    TempSettings settingsFolder;
+    SettingsStore settings;
+    OutputOptions options;
     LinuxShell shell;
+    QList<double> progressValues;
+    QStringList progressTexts;
+    std::function<void()> onProgressText;
+
+    // Only the given option chosen (1 or 2; 0: neither).
+    void chooseOnly(int option);
 
     // A run with the pause set to 0.
     void run();
+    // The run's progress goes into progressValues and progressTexts.
+    void record(ConversionRun& conversion);
     // A real Ogg Vorbis file of the given length at the relative path.
     QString ogg(const QString& relative, double seconds = 1.0);
     // Files of a folder, hidden ones too, sorted by name.

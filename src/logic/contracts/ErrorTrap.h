@@ -46,8 +46,6 @@ public:
 
     static QString message(const QString& description, const QString& tag, int label);
 
-    const QString& tag() const { return m_tag; }
-
 private:
     UserInterface& m_ui;
     QString m_tag;

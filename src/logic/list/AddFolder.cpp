@@ -1,5 +1,6 @@
 #include "logic/list/AddFolder.h"
 
+#include "logic/contracts/BusySigns.h"
 #include "logic/contracts/ErrorTrap.h"
 #include "logic/contracts/UserInterface.h"
 #include "logic/contracts/WindowHost.h"
@@ -40,7 +41,9 @@ struct Untrapped
     bool test(int, const std::function<bool()>& condition) { return condition(); }
 };
 
-// Hidden system folders (and such links) are left out, except a root.
+// Hidden system folders (and such links) are left out, except a root. Linux
+// sets no System attribute, so every folder passes; the test stays for the
+// attribute values a listing may one day give.
 bool isScannableFolder(const QString& folder, int attributes)
 {
     constexpr int hiddenSystemFolder = Attr::Directory | Attr::Hidden | Attr::System;
@@ -225,8 +228,8 @@ void velloran::appendFilesOfFolders(Environment& environment, const QStringList&
     appendFilesOf(untrapped, environment.eventPass(), folders, pattern, list);
 }
 
-void AddFolder(UserInterface& ui, SettingsStore& settings, Environment& environment,
-               WindowHost& host)
+void velloran::addFolder(UserInterface& ui, SettingsStore& settings, Environment& environment,
+                         WindowHost& host)
 {
     ErrorTrap trap(ui, TrapModule::Form1, "PushButton3_Click");
     QObject* owner = host.ownerWindow();
@@ -251,8 +254,8 @@ void AddFolder(UserInterface& ui, SettingsStore& settings, Environment& environm
 
     // A scan made during a run must leave the run's hourglass, the busy sign
     // of the list commands, in place.
-    const PointerShape found = host.MousePointer();
-    trap.step(114, [&] { host.SetMousePointer(PointerShape::Hourglass); });
+    const PointerShape found = host.busySigns().MousePointer();
+    trap.step(114, [&] { host.busySigns().SetMousePointer(PointerShape::Hourglass); });
     QStringList folders;
     // A root keeps its single separator.
     trap.step(116, [&] { folders << RemoveDoubleBackslashes(folder + kSep); });
@@ -260,6 +263,7 @@ void AddFolder(UserInterface& ui, SettingsStore& settings, Environment& environm
     appendFilesOf(trap, environment.eventPass(), folders, QStringLiteral("*.") + extension,
                   host.rows());
     trap.step(138, [&] {
-        host.SetMousePointer(found == PointerShape::Hourglass ? found : PointerShape::Default);
+        host.busySigns().SetMousePointer(found == PointerShape::Hourglass ? found
+                                                                          : PointerShape::Default);
     });
 }

@@ -31,13 +31,13 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
 void GetSubDirectories2016(velloran::UserInterface& ui, velloran::Environment& environment,
                            QStringList& folders, bool recurse);
 
+namespace velloran {
 // The add-folder command (PushButton3_Click): asks for an extension and a
 // folder, then appends every matching file of the folder's tree, with the
 // hourglass shown while it scans.
-void AddFolder(velloran::UserInterface& ui, velloran::SettingsStore& settings,
-               velloran::Environment& environment, velloran::WindowHost& host);
+void addFolder(UserInterface& ui, SettingsStore& settings, Environment& environment,
+               WindowHost& host);
 
-namespace velloran {
 // Appends, one batch per folder, the files of the folders (as collected by
 // GetSubDirectories2016) that match the pattern, leaving out names that start
 // with "~" and files whose attribute value is exactly 34. Errors reach the caller.

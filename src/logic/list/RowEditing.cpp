@@ -1,5 +1,6 @@
 #include "logic/list/RowEditing.h"
 
+#include "logic/contracts/BusySigns.h"
 #include "logic/contracts/ErrorTrap.h"
 #include "logic/contracts/WindowHost.h"
 #include "logic/list/FileListModel.h"
@@ -7,19 +8,19 @@
 using namespace velloran;
 
 namespace velloran {
-void removeSelectedRow(WindowHost& host)
+void removeSelectedRow(WindowHost& host, int selectedRow)
 {
     FileListModel& list = host.rows();
-    if (host.MousePointer() == PointerShape::Hourglass || list.count() < 1)
+    if (host.busySigns().MousePointer() == PointerShape::Hourglass || list.count() < 1)
         return;
-    if (const int row = host.selectedRow())
-        list.remove(row);
+    if (selectedRow > 0)
+        list.remove(selectedRow);
 }
 
 void clearList(UserInterface& ui, WindowHost& host)
 {
     ErrorTrap trap(ui, TrapModule::Form1, "PushButton7_Click");
-    if (trap.test(100, [&] { return host.MousePointer() != PointerShape::Hourglass; }))
+    if (trap.test(100, [&] { return host.busySigns().MousePointer() != PointerShape::Hourglass; }))
         trap.step(100, [&] { host.rows().clear(); });
 }
 

@@ -6,9 +6,10 @@ class UserInterface;
 class FileListModel;
 class WindowHost;
 
-// ListView1_KeyDown with Delete, ListView1_DblClick: removes the selected row,
+// ListView1_KeyDown with Delete, ListView1_DblClick: removes the selected row
+// (1-based; 0 when none is),
 // unless a run or a scan holds the hourglass.
-void removeSelectedRow(WindowHost& host);
+void removeSelectedRow(WindowHost& host, int selectedRow);
 
 // PushButton7_Click: empties the list, unless a run or a scan holds the hourglass.
 void clearList(UserInterface& ui, WindowHost& host);

@@ -63,8 +63,8 @@ void LoadSampleFiles(UserInterface& ui, SettingsStore& settings, Environment& en
         ui.openWithDesktop(sampleFolder(environment));
 }
 
-void velloran::loadSampleFilesCommand(UserInterface& ui, SettingsStore& settings,
-                                      Environment& environment, WindowHost& host)
+void velloran::addSampleFiles(UserInterface& ui, SettingsStore& settings, Environment& environment,
+                              WindowHost& host)
 {
     ErrorTrap trap(ui, TrapModule::Form1, "PushButton8_Click");
     trap.step(100, [&] { LoadSampleFiles(ui, settings, environment, host.rows()); });

@@ -19,6 +19,6 @@ void LoadSampleFiles(velloran::UserInterface& ui, velloran::SettingsStore& setti
 
 namespace velloran {
 // PushButton8_Click: LoadSampleFiles into the window's list, under the error trap.
-void loadSampleFilesCommand(UserInterface& ui, SettingsStore& settings, Environment& environment,
-                            WindowHost& host);
+void addSampleFiles(UserInterface& ui, SettingsStore& settings, Environment& environment,
+                    WindowHost& host);
 } // namespace velloran

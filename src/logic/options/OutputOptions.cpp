@@ -1,7 +1,6 @@
 #include "logic/options/OutputOptions.h"
 
 #include "logic/contracts/ErrorTrap.h"
-#include "logic/contracts/WindowHost.h"
 #include "logic/fsutil/PathFunctions.h"
 #include "logic/list/BrowseForFolder.h"
 #include "logic/settings/SettingsStore.h"
@@ -9,59 +8,95 @@
 
 using namespace velloran;
 
-namespace velloran {
-void restoreOutputOptions(ErrorTrap& trap, SettingsStore& settings, Environment& environment,
-                          WindowHost& host)
+OutputOptions::OutputOptions(SettingsStore& settings, UserInterface& ui)
+    : m_settings(settings), m_ui(ui)
+{
+}
+
+void OutputOptions::restore(ErrorTrap& trap, Environment& environment)
 {
     trap.step(132, [&] {
-        host.setText1(
-            settings.read(QLatin1String(SettingsKey::Text1), environment.desktopFolder()));
+        setFolder(m_settings.read(QLatin1String(SettingsKey::Text1), environment.desktopFolder()));
     });
     trap.step(134, [&] {
-        host.setOptionSelected(1, readBoolean(settings.read(QLatin1String(SettingsKey::Option1),
-                                                            QStringLiteral("1"))));
+        setOption(1, readBoolean(m_settings.read(QLatin1String(SettingsKey::Option1),
+                                                 QStringLiteral("1"))));
     });
     trap.step(136, [&] {
-        host.setOptionSelected(2, readBoolean(settings.read(QLatin1String(SettingsKey::Option2),
-                                                            QStringLiteral("0"))));
+        setOption(2, readBoolean(m_settings.read(QLatin1String(SettingsKey::Option2),
+                                                 QStringLiteral("0"))));
     });
-    if (trap.test(138, [&] { return host.option1Selected(); }))
-        trap.step(140, [&] { host.setFolderFrameEnabled(true); });
+    if (trap.test(138, [&] { return m_option1; }))
+        trap.step(140, [&] { setFolderFrameEnabled(true); });
     else
-        trap.step(142, [&] { host.setFolderFrameEnabled(false); });
+        trap.step(142, [&] { setFolderFrameEnabled(false); });
 }
 
-void storeOutputOptions(UserInterface& ui, SettingsStore& settings, WindowHost& host,
-                        const char* procedure)
+void OutputOptions::choose(int option, const char* procedure)
 {
-    runReported(ui, TrapModule::Form1, procedure, [&] {
-        settings.write(QLatin1String(SettingsKey::Option1), booleanText(host.option1Selected()));
-        settings.write(QLatin1String(SettingsKey::Option2), booleanText(host.option2Selected()));
+    setOption(option, true);
+    runReported(m_ui, TrapModule::Form1, procedure, [&] {
+        m_settings.write(QLatin1String(SettingsKey::Option1), booleanText(m_option1));
+        m_settings.write(QLatin1String(SettingsKey::Option2), booleanText(m_option2));
     });
-    host.setFolderFrameEnabled(host.option1Selected());
+    setFolderFrameEnabled(m_option1);
 }
 
-void storeOutputFolder(UserInterface& ui, SettingsStore& settings, WindowHost& host)
+void OutputOptions::setOption(int option, bool selected)
 {
-    runReported(ui, TrapModule::Form1, "Text1_Change",
-                [&] { settings.write(QLatin1String(SettingsKey::Text1), host.text1()); });
-}
-
-void browseOutputFolder(UserInterface& ui, SettingsStore& settings, WindowHost& host)
-{
-    ErrorTrap trap(ui, TrapModule::Form1, "PushButton4_Click");
-    QString startFolder;
-    QString folder;
-    trap.step(100, [&] { startFolder = settings.read(QLatin1String(SettingsKey::LastFolderDot)); });
-    trap.step(100, [&] {
-        folder = BrowseForFolder(ui, host.ownerWindow(), QLatin1String(kBrowsePrompt), startFolder);
-    });
-    if (trap.test(102, [&] { return folder.isEmpty(); }))
+    bool& chosen = option == 1 ? m_option1 : m_option2;
+    bool& other = option == 1 ? m_option2 : m_option1;
+    if (chosen == selected && !(selected && other))
         return;
-    trap.step(104, [&] { settings.write(QLatin1String(SettingsKey::LastFolderDot), folder); });
-    if (trap.test(104, [&] { return !folder.endsWith(kSep); }))
-        trap.step(106, [&] { host.setText1(folder + kSep); });
-    else
-        trap.step(108, [&] { host.setText1(folder); });
+    chosen = selected;
+    if (selected)
+        other = false;
+    Q_EMIT optionsChanged();
 }
-} // namespace velloran
+
+void OutputOptions::setFolderFrameEnabled(bool enabled)
+{
+    if (m_folderFrameEnabled == enabled)
+        return;
+    m_folderFrameEnabled = enabled;
+    Q_EMIT optionsChanged();
+}
+
+void OutputOptions::setFolder(const QString& text)
+{
+    if (text == m_folder)
+        return;
+    m_folder = text;
+    runReported(m_ui, TrapModule::Form1, "Text1_Change",
+                [&] { m_settings.write(QLatin1String(SettingsKey::Text1), m_folder); });
+    Q_EMIT folderChanged(m_folder);
+}
+
+void OutputOptions::browseFolder(QObject* owner)
+{
+    ErrorTrap trap(m_ui, TrapModule::Form1, "PushButton4_Click");
+    QString startFolder;
+    QString chosen;
+    trap.step(100,
+              [&] { startFolder = m_settings.read(QLatin1String(SettingsKey::LastFolderDot)); });
+    trap.step(100, [&] {
+        chosen = BrowseForFolder(m_ui, owner, QLatin1String(kBrowsePrompt), startFolder);
+    });
+    if (trap.test(102, [&] { return chosen.isEmpty(); }))
+        return;
+    trap.step(104, [&] { m_settings.write(QLatin1String(SettingsKey::LastFolderDot), chosen); });
+    if (trap.test(104, [&] { return !chosen.endsWith(kSep); }))
+        trap.step(106, [&] { setFolder(chosen + kSep); });
+    else
+        trap.step(108, [&] { setFolder(chosen); });
+}
+
+std::optional<QString> OutputOptions::destinationFor(const QString& source) const
+{
+    const QString name = RemoveExtension(GetFileName(source)) + QStringLiteral(".mp3");
+    if (m_option1)
+        return RemoveDoubleBackslashes(m_folder + kSep + name);
+    if (m_option2)
+        return RemoveDoubleBackslashes(GetFolderPart(source) + kSep + name);
+    return std::nullopt;
+}

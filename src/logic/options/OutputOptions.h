@@ -1,31 +1,73 @@
 #pragma once
 
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
 namespace velloran {
 
 class Environment;
 class ErrorTrap;
 class SettingsStore;
 class UserInterface;
-class WindowHost;
 
-// Where the results go: "Save results to this folder:" (Option1) with the
-// folder in Text1, or "Save results in folder of original file" (Option2).
-// The store keeps both options and the folder text; the window shows them.
-// The last statements of Form_Load (labels 132 to 142): the options and the
-// folder as the store holds them, the desktop folder when it holds none.
-void restoreOutputOptions(ErrorTrap& trap, SettingsStore& settings, Environment& environment,
-                          WindowHost& host);
+// Where the results go: "Save results to this folder:" (`Option1`) with the
+// folder in `Text1`, or "Save results in folder of original file" (`Option2`).
+// Both options may be clear. A change the user makes is stored the moment it
+// is made; the window shows what this holds.
+class OutputOptions final : public QObject
+{
+    Q_OBJECT
 
-// Option1_Click, Option2_Click: both options stored, the folder box enabled
-// with the first. `procedure` names the handler in a failure's report.
-void storeOutputOptions(UserInterface& ui, SettingsStore& settings, WindowHost& host,
-                        const char* procedure);
+public:
+    // A store that fails is reported through `ui`, as the handler that
+    // changed the value.
+    OutputOptions(SettingsStore& settings, UserInterface& ui);
 
-// Text1_Change: the folder text stored as it is now.
-void storeOutputFolder(UserInterface& ui, SettingsStore& settings, WindowHost& host);
+    bool option1() const { return m_option1; }
+    bool option2() const { return m_option2; }
+    const QString& folder() const { return m_folder; }
+    // The frame around the folder box and its browse button.
+    bool folderFrameEnabled() const { return m_folderFrameEnabled; }
 
-// PushButton4_Click: the folder dialog, starting where it last ended; the
-// chosen folder goes into the folder box with a separator at its end.
-void browseOutputFolder(UserInterface& ui, SettingsStore& settings, WindowHost& host);
+    // The last statements of Form_Load (labels 132 to 142): the options and
+    // the folder as the store holds them, the desktop folder when it holds none.
+    void restore(ErrorTrap& trap, Environment& environment);
+
+    // Option1_Click, Option2_Click: the option chosen, both stored, the folder
+    // box enabled with the first. `procedure` names the handler in a
+    // failure's report.
+    void choose(int option, const char* procedure);
+    // Setting an option clears the other one; clearing one leaves the other
+    // alone. Nothing is stored: only a click stores the options.
+    void setOption(int option, bool selected);
+
+    // Text1_Change: the folder text, stored when it differs from the one held.
+    void setFolder(const QString& text);
+
+    // PushButton4_Click: the folder dialog owned by `owner`, starting where it
+    // last ended; the chosen folder becomes the folder text with a separator
+    // at its end.
+    void browseFolder(QObject* owner);
+
+    // Where the result of `source` goes; nothing when neither option is chosen.
+    // The extension comes off the file's own name, never off a dotted folder's.
+    std::optional<QString> destinationFor(const QString& source) const;
+
+Q_SIGNALS:
+    void optionsChanged();
+    void folderChanged(const QString& folder);
+
+private:
+    void setFolderFrameEnabled(bool enabled);
+
+    SettingsStore& m_settings;
+    UserInterface& m_ui;
+    bool m_option1 = false;
+    bool m_option2 = false;
+    bool m_folderFrameEnabled = true;
+    QString m_folder;
+};
 
 } // namespace velloran

@@ -1,0 +1,46 @@
+#include "logic/engine/ItemFailure.h"
+
+using namespace velloran;
+
+QString velloran::describe(ItemFailure failure, const QString& detail)
+{
+    switch (failure) {
+    case ItemFailure::Unreadable:
+        return QStringLiteral("the file could not be read");
+    case ItemFailure::NotConverted:
+        return QStringLiteral("it could not be decoded or encoded");
+    case ItemFailure::NotStarted:
+        return QStringLiteral("the conversion tools could not be started");
+    case ItemFailure::DestinationReadOnly:
+        return QStringLiteral("the result could not be saved: the file there is read-only");
+    case ItemFailure::DestinationFolderMissing:
+        return QStringLiteral("the result could not be saved: the folder does not exist");
+    case ItemFailure::DestinationWriteFailed:
+        return QStringLiteral("the result could not be saved: writing failed (is the disk full?)");
+    case ItemFailure::NoOutputFolder:
+        return QStringLiteral("no output folder is selected");
+    case ItemFailure::WouldReplaceSource:
+        return QStringLiteral("the result would replace the source file itself");
+    case ItemFailure::NotRegularFile:
+        return QStringLiteral("it is not a regular file");
+    case ItemFailure::InWorkFolder:
+        return QStringLiteral("it lies in the work folder under a name the conversion uses");
+    case ItemFailure::DestinationFolderNotWritable:
+        return QStringLiteral("the result could not be saved: no permission to write in ") + detail;
+    case ItemFailure::WorkFolderFull:
+        return QStringLiteral("the work folder's disk is full");
+    case ItemFailure::EmptyFile:
+        return QStringLiteral("it is empty (0 bytes)");
+    case ItemFailure::OggOpus:
+        return QStringLiteral("it is Ogg Opus, not Ogg Vorbis");
+    case ItemFailure::OggFlac:
+        return QStringLiteral("it is FLAC in Ogg, not Ogg Vorbis");
+    case ItemFailure::OggSpeex:
+        return QStringLiteral("it is Ogg Speex, not Ogg Vorbis");
+    case ItemFailure::NoAudio:
+        return QStringLiteral("it holds no audio");
+    case ItemFailure::TooManyChannels:
+        return QStringLiteral("it has %1 channels; MP3 holds at most 2").arg(detail);
+    }
+    return {};
+}

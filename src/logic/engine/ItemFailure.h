@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace velloran {
+
+// Why one item produced no MP3 at its destination.
+enum class ItemFailure
+{
+    Unreadable,
+    NotConverted,
+    NotStarted,
+    DestinationReadOnly,
+    DestinationFolderMissing,
+    DestinationWriteFailed,
+    NoOutputFolder,
+    WouldReplaceSource,
+    NotRegularFile,
+    InWorkFolder,
+    DestinationFolderNotWritable,
+    WorkFolderFull,
+    EmptyFile,
+    OggOpus,
+    OggFlac,
+    OggSpeex,
+    NoAudio,
+    TooManyChannels,
+};
+
+// In plain words; `detail` names the folder a failure concerns, or the
+// number of channels.
+QString describe(ItemFailure failure, const QString& detail = {});
+
+} // namespace velloran

@@ -1,0 +1,92 @@
+#include "logic/engine/RunReport.h"
+
+#include "logic/engine/RunMessages.h"
+#include "logic/fsutil/PathFunctions.h"
+
+#include <QFileInfo>
+#include <type_traits>
+
+using namespace velloran;
+
+namespace velloran {
+namespace {
+constexpr int kListedFailures = 10;
+
+// The same file under any spelling of its path.
+QString sourceKey(const QString& source)
+{
+    const QString path = QFileInfo(source).canonicalFilePath();
+    return path.isEmpty() ? source : path;
+}
+} // namespace
+
+void RunReport::addFailure(const QString& item, ItemFailure reason, const QString& folder)
+{
+    m_failures.append({item, reason, folder});
+}
+
+void RunReport::addSaved(const QString& source, const QString& destination, const QString& savedAs)
+{
+    m_saved.insert(savedAs, sourceKey(source));
+    if (savedAs != destination)
+        m_renamed.append({source, savedAs});
+}
+
+void RunReport::addPartlyTagged(const QString& source)
+{
+    m_partlyTagged << source;
+}
+
+QString RunReport::uniqueDestination(const QString& destination, const QString& source) const
+{
+    // A source converted again replaces its own earlier result.
+    const QString key = sourceKey(source);
+    const auto sameSource = [&](const QString& path) { return m_saved.value(path) == key; };
+    if (!m_saved.contains(destination) || sameSource(destination))
+        return destination;
+    // Another source's result of this run has this name: keep both, and never
+    // take the name of a file that was there before the run.
+    const QString stem = RemoveExtension(destination);
+    for (int k = 2;; ++k) {
+        const QString candidate = stem + QStringLiteral(" (%1).mp3").arg(k);
+        if (m_saved.contains(candidate)
+                ? sameSource(candidate)
+                : !QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+namespace {
+// A heading and at most kListedFailures lines of a list, then how many more.
+// `line` must return a QString, not a string builder over its temporaries.
+template <typename Entry, typename Line>
+void appendList(QString& text, const QString& heading, const QList<Entry>& entries, Line line)
+{
+    static_assert(std::is_same_v<std::invoke_result_t<Line, const Entry&>, QString>);
+    if (entries.isEmpty())
+        return;
+    text += QStringLiteral("\n\n") + heading;
+    for (qsizetype k = 0; k < entries.size() && k < kListedFailures; ++k)
+        text += u'\n' + line(entries[k]);
+    if (entries.size() > kListedFailures)
+        text += QStringLiteral("\nand %1 more").arg(entries.size() - kListedFailures);
+}
+} // namespace
+
+QString RunReport::closingMessage(int itemCount) const
+{
+    QString text = QLatin1String(RunMessage::Done);
+    appendList(
+        text, QString::fromLatin1(RunMessage::FailedHeading).arg(m_failures.size()).arg(itemCount),
+        m_failures, [](const Failure& failure) -> QString {
+            return failure.item + QStringLiteral(": ") + describe(failure.reason, failure.folder);
+        });
+    appendList(text, QLatin1String(RunMessage::RenamedHeading), m_renamed,
+               [](const Renamed& renamed) -> QString {
+                   return renamed.source + QStringLiteral(" → ") + renamed.savedAs;
+               });
+    appendList(text, QLatin1String(RunMessage::PartlyTaggedHeading), m_partlyTagged,
+               [](const QString& source) { return source; });
+    return text;
+}
+} // namespace velloran

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "logic/engine/ItemFailure.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace velloran {
+
+// What one click of "Start Converting" has to tell at its end: the items that
+// produced no MP3, and the results saved under a new name.
+class RunReport final
+{
+public:
+    // `item` names the source, or the row when its path could not be read.
+    void addFailure(const QString& item, ItemFailure reason, const QString& folder = {});
+    // A result saved without some of its source's tags.
+    void addPartlyTagged(const QString& source);
+    // A result saved at `destination`; `savedAs` differs when it was renamed.
+    void addSaved(const QString& source, const QString& destination, const QString& savedAs);
+    // Where the result of `source` goes: the destination itself, unless a
+    // result of another source was saved there in this run; then the first
+    // "name (k).mp3" that is neither on disk nor a result of this run.
+    QString uniqueDestination(const QString& destination, const QString& source) const;
+    // "Done.", then what went wrong, if anything.
+    QString closingMessage(int itemCount) const;
+
+private:
+    struct Failure
+    {
+        QString item;
+        ItemFailure reason;
+        QString folder;
+    };
+    struct Renamed
+    {
+        QString source;
+        QString savedAs;
+    };
+    QList<Failure> m_failures;
+    QList<Renamed> m_renamed;
+    QStringList m_partlyTagged;
+    // Each saved result and the source it came from.
+    QHash<QString, QString> m_saved;
+};
+
+} // namespace velloran
