@@ -86,6 +86,10 @@ velloran_tool_packages(VELLORAN_TOOL_PACKAGES ${VELLORAN_LAME} ${VELLORAN_OGGDEC
 list(REMOVE_ITEM VELLORAN_TOOL_PACKAGES libc6)
 set(VELLORAN_DEB_DEPENDS ${VELLORAN_TOOL_PACKAGES} fonts-liberation fonts-dejavu-core)
 list(JOIN VELLORAN_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# Qt's Wayland platform: without it a Wayland desktop runs the window through
+# XWayland (blurred when scaled by a fraction), or not at all where
+# QT_QPA_PLATFORM=wayland is set or XWayland is missing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 include(CPack)
 
 if(VELLORAN_TESTS)

@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "app/GroupBoxFrameStyle.h"
 #include "app/ProgressBar.h"
+#include "app/WindowPlacement.h"
 #include "logic/contracts/ErrorTrap.h"
 #include "platform/Environment.h"
 #include "support/TempSettings.h"
@@ -8,6 +9,8 @@
 #include "support/WindowFixture.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <QAccessible>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -88,6 +91,51 @@ QPalette darkScheme()
 
 const QString kFormLoadTag = QStringLiteral("in Kestrune2021/08/31.Form1.Form_Load ");
 
+// The descriptions that assistive technology is told of, while a test listens.
+class DescriptionEvents final
+{
+public:
+    DescriptionEvents()
+    {
+        s_heard.clear();
+        m_previous = QAccessible::installUpdateHandler(&record);
+    }
+    ~DescriptionEvents() { QAccessible::installUpdateHandler(m_previous); }
+    DescriptionEvents(const DescriptionEvents&) = delete;
+    DescriptionEvents& operator=(const DescriptionEvents&) = delete;
+
+    static QStringList of(const QObject* object)
+    {
+        QStringList heard;
+        for (const auto& [source, description] : std::as_const(s_heard))
+            if (source == object)
+                heard << description;
+        return heard;
+    }
+
+private:
+    static void record(QAccessibleEvent* event)
+    {
+        if (event->type() != QAccessible::DescriptionChanged)
+            return;
+        const QAccessibleInterface* access = event->accessibleInterface();
+        s_heard.append(
+            {event->object(), access ? access->text(QAccessible::Description) : QString()});
+    }
+
+    inline static QList<std::pair<const QObject*, QString>> s_heard;
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+// Centred on one axis where it fits, else starting at the area's start.
+bool placedOnAxis(int start, int length, int areaStart, int areaLength)
+{
+    // Twice the distance between the centres: the frame may be a little
+    // larger than the inside it was centred by.
+    return length <= areaLength ? std::abs(2 * (start - areaStart) + length - areaLength) <= 4
+                                : start == areaStart;
+}
+
 } // namespace
 
 class TestMainWindow final : public QObject
@@ -102,6 +150,15 @@ private Q_SLOTS:
     void controlLayout();
     void windowAfterStart();
     void progressBarShowsItsTextVerbatim();
+    void controlsAreNamedForAssistiveTechnology_data();
+    void controlsAreNamedForAssistiveTechnology();
+    void everyControlHasAnAccessibleName();
+    void progressTextChangesAreAnnounced();
+    void buttonsPressOnEnter_data();
+    void buttonsPressOnEnter();
+    void emptyListShowsItsFocus();
+    void framePosition_data();
+    void framePosition();
     void groupBoxFramesMatchFusion();
     void darkSchemeKeepsTextReadable_data();
     void darkSchemeKeepsTextReadable();
@@ -212,9 +269,14 @@ void TestMainWindow::windowAfterStart()
     QCOMPARE(window.minimumSize(), window.size());
     QCOMPARE(window.maximumSize(), window.size());
     QCOMPARE(window.font().pointSizeF(), 9.0);
-    const QPoint offCentre =
-        window.geometry().center() - window.screen()->availableGeometry().center();
-    QVERIFY(offCentre.manhattanLength() <= 2);
+    // Centred in the work area, but with the title bar on the screen when
+    // the screen is too small (the runs at a scale of 2).
+    const QRect available = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    QVERIFY2(available.contains(frame.topLeft()),
+             qPrintable(QStringLiteral("frame at %1,%2").arg(frame.left()).arg(frame.top())));
+    QVERIFY(placedOnAxis(frame.left(), frame.width(), available.left(), available.width()));
+    QVERIFY(placedOnAxis(frame.top(), frame.height(), available.top(), available.height()));
     for (const char* name : {"Form1", "Frame5", "Frame1", "Option1", "Option2"}) {
         const QWidget* widget = name == QLatin1String("Form1") ? &window : control<QWidget>(name);
         QCOMPARE(widget->palette().color(QPalette::Window), QColor(Qt::white));
@@ -237,6 +299,172 @@ void TestMainWindow::progressBarShowsItsTextVerbatim()
     QCOMPARE(bar->value(), 67);
     bar->setText(QStringLiteral("Processing: 100%p %v.ogg"));
     QCOMPARE(bar->text(), QStringLiteral("Processing: 100%p %v.ogg"));
+}
+
+void TestMainWindow::controlsAreNamedForAssistiveTechnology_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::newRow("list") << "ListView1"
+                          << "Files to convert";
+    QTest::newRow("folder box") << "Text1"
+                                << "Output folder";
+    QTest::newRow("browse button") << "PushButton4"
+                                   << "Browse for the output folder";
+    QTest::newRow("progress bar") << "ProgressBar1"
+                                  << "Conversion progress";
+    QTest::newRow("a captioned button keeps its caption") << "PushButton2"
+                                                          << "Start Converting";
+}
+
+void TestMainWindow::controlsAreNamedForAssistiveTechnology()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, accessibleName);
+    start();
+    QWidget* widget = control<QWidget>(name.toLatin1().constData());
+    QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name),
+             accessibleName);
+}
+
+// Walks the window as a screen reader does: nothing it can focus, and not the
+// bar, is announced by its role alone.
+void TestMainWindow::everyControlHasAnAccessibleName()
+{
+    Form1& window = start();
+    window.fileList().append(QStringLiteral("/music/a.ogg"));
+    QList<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(&window)};
+    QStringList unnamed;
+    QStringList reached;
+    while (!pending.isEmpty()) {
+        QAccessibleInterface* node = pending.takeLast();
+        for (int i = 0; i < node->childCount(); ++i)
+            pending << node->child(i);
+        if (!node->state().focusable && node->role() != QAccessible::ProgressBar)
+            continue;
+        const QString name =
+            node->object() ? node->object()->objectName() : QString::number(int(node->role()));
+        (node->text(QAccessible::Name).isEmpty() ? unnamed : reached) << name;
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
+    reached.sort();
+    QCOMPARE(reached, (QStringList{"ListView1", "Option1", "Option2", "ProgressBar1", "PushButton1",
+                                   "PushButton2", "PushButton3", "PushButton4", "PushButton7",
+                                   "PushButton8", "Text1"}));
+    QCOMPARE(control<QPushButton>("PushButton4")->toolTip(),
+             QStringLiteral("Browse for the output folder"));
+}
+
+// A screen reader hears the bar's text, whoever sets it, as each item starts.
+void TestMainWindow::progressTextChangesAreAnnounced()
+{
+    // Asked to serve without a screen reader (the run on Xvfb), the bridge
+    // comes on once it has found the accessibility bus.
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QTRY_VERIFY(QAccessible::isActive());
+    Form1& window = start();
+    ProgressBar* bar = window.progressBar();
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(bar);
+    QCOMPARE(access->role(), QAccessible::ProgressBar);
+    QCOMPARE(access->text(QAccessible::Description), QStringLiteral("Progress Bar"));
+    const DescriptionEvents events;
+    window.setProgressText(QStringLiteral("Processing: a.ogg"));
+    bar->setText(QStringLiteral("Processing: 100%p b.ogg"));
+    bar->setText(QStringLiteral("Processing: 100%p b.ogg"));
+    QCOMPARE(access->text(QAccessible::Description), QStringLiteral("Processing: 100%p b.ogg"));
+    if (!QAccessible::isActive())
+        QSKIP("This platform has no accessibility bridge, so no events; the run on Xvfb has one");
+    QCOMPARE(DescriptionEvents::of(bar), (QStringList{QStringLiteral("Processing: a.ogg"),
+                                                      QStringLiteral("Processing: 100%p b.ogg")}));
+}
+
+void TestMainWindow::buttonsPressOnEnter_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char* name : {"PushButton1", "PushButton3", "PushButton7", "PushButton8",
+                             "PushButton4", "PushButton2"}) {
+        QTest::addRow("%s, Return", name) << name << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::addRow("%s, keypad Enter", name)
+            << name << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+}
+
+void TestMainWindow::buttonsPressOnEnter()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    start();
+    auto* button = control<QPushButton>(name.toLatin1().constData());
+    button->setFocus();
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(clicks.size(), 1);
+}
+
+// The window starts with the focus on the empty list, which has no row to
+// show it on and frames itself instead; a row, or the focus elsewhere, takes
+// the frame away.
+void TestMainWindow::emptyListShowsItsFocus()
+{
+    Form1& window = start();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* list = control<QTreeView>("ListView1");
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto edges = [list] {
+        const QImage image = list->viewport()->grab().toImage();
+        const int middleX = image.width() / 2;
+        const int middleY = image.height() / 2;
+        return QList<QColor>{image.pixelColor(middleX, 0), image.pixelColor(0, middleY),
+                             image.pixelColor(middleX, image.height() - 1),
+                             image.pixelColor(image.width() - 1, middleY)};
+    };
+    QCOMPARE(edges(), QList<QColor>(4, highlight));
+
+    window.fileList().append(QStringLiteral("/music/a.ogg"));
+    QVERIFY(!edges().contains(highlight));
+    window.fileList().clear();
+    QCOMPARE(edges(), QList<QColor>(4, highlight));
+
+    auto* text1 = control<QLineEdit>("Text1");
+    text1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), text1);
+    QVERIFY(!edges().contains(highlight));
+}
+
+void TestMainWindow::framePosition_data()
+{
+    // A desktop's screen in device pixels and its scale; the window's frame
+    // (the fixed window, a title bar and borders) and where it goes.
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QMargins>("panels");
+    QTest::addColumn<QPoint>("expected");
+    QTest::newRow("1920x1080, fits: centred")
+        << QRect(0, 0, 1920, 1080) << 1 << QMargins(0, 0, 0, 40) << QPoint(691, 278);
+    QTest::newRow("1366x768 at 192 dpi: the title bar below the top panel")
+        << QRect(0, 0, 1366, 768) << 2 << QMargins(0, 32, 0, 0) << QPoint(72, 16);
+    QTest::newRow("800x600 at 2x: too small both ways, at the corner")
+        << QRect(0, 0, 800, 600) << 2 << QMargins(0, 0, 0, 0) << QPoint(0, 0);
+    QTest::newRow("left of the primary screen, a panel at the left")
+        << QRect(-1366, 0, 1366, 768) << 2 << QMargins(64, 32, 0, 0) << QPoint(-595, 16);
+}
+
+void TestMainWindow::framePosition()
+{
+    QFETCH(QRect, screen);
+    QFETCH(int, scale);
+    QFETCH(QMargins, panels);
+    QFETCH(QPoint, expected);
+    const QRect available(screen.marginsRemoved(panels).topLeft() / scale,
+                          screen.marginsRemoved(panels).size() / scale);
+    const QSize frame = QSize(536, 446) + QSize(2, 37);
+    const QPoint placed = velloran::framePosition(frame, available);
+    QCOMPARE(placed, expected);
+    QVERIFY(available.contains(placed));
 }
 
 // The group box frames are drawn without Fusion's own image loading; the

@@ -1,8 +1,11 @@
 #include "app/Form1.h"
 
+#include "app/Accessibility.h"
+#include "app/FileListView.h"
 #include "app/ProductIcon.h"
 #include "app/ProgressBar.h"
 #include "app/StartUp.h"
+#include "app/WindowPlacement.h"
 #include "logic/contracts/ApplicationTitle.h"
 #include "logic/contracts/ErrorTrap.h"
 #include "logic/contracts/UserInterface.h"
@@ -25,8 +28,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QStyle>
 #include <QTreeView>
 
 using namespace velloran;
@@ -79,9 +80,9 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     createControls();
     bindState();
     connectHandlers();
-    if (const QScreen* screen = this->screen())
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                        screen->availableGeometry()));
+    nameForAssistiveTechnology({ListView1, Text1, PushButton4, ProgressBar1});
+    pressButtonsOnEnter(*this);
+    placeOnScreen(*this);
 }
 
 void Form1::createControls()
@@ -99,7 +100,7 @@ void Form1::createControls()
     setPalette(white);
     setAutoFillBackground(true);
 
-    ListView1 = new QTreeView(this);
+    ListView1 = new FileListView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setGeometry(twipsRect(120, 120, 7800, 2535));
     ListView1->setModel(&m_fileList);

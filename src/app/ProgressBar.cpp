@@ -18,6 +18,10 @@ void ProgressBar::setText(const QString& text)
         return;
     m_text = text;
     update();
+    // The text is drawn, not a label's: a screen reader learns it from the
+    // description, and hears each item as it starts from the change event
+    // that setting the description sends.
+    setAccessibleDescription(text);
 }
 
 void ProgressBar::setProgress(double percent)
