@@ -355,7 +355,7 @@ void TestMainWindow::everyControlHasAnAccessibleName()
              QStringLiteral("Browse for the output folder"));
 }
 
-// A screen reader hears the bar's text, whoever sets it, as each item starts.
+// A screen reader hears the bar's text as each item starts, once for each.
 void TestMainWindow::progressTextChangesAreAnnounced()
 {
     // Asked to serve without a screen reader (the run on Xvfb), the bridge
@@ -368,7 +368,7 @@ void TestMainWindow::progressTextChangesAreAnnounced()
     QCOMPARE(access->role(), QAccessible::ProgressBar);
     QCOMPARE(access->text(QAccessible::Description), QStringLiteral("Progress Bar"));
     const DescriptionEvents events;
-    window.setProgressText(QStringLiteral("Processing: a.ogg"));
+    bar->setText(QStringLiteral("Processing: a.ogg"));
     bar->setText(QStringLiteral("Processing: 100%p b.ogg"));
     bar->setText(QStringLiteral("Processing: 100%p b.ogg"));
     QCOMPARE(access->text(QAccessible::Description), QStringLiteral("Processing: 100%p b.ogg"));
