@@ -129,6 +129,14 @@ void TestSettings::writesReachTheFileAndOutsideChangesAreSeen()
     file.write("[General]\noption1=False\nTEXT1=/by/hand/\n");
     file.close();
     QCOMPARE(store.read(QStringLiteral("Option1"), QStringLiteral("1")), QStringLiteral("False"));
+
+    // Unquoted commas written by hand come back as they stand.
+    for (const char* folder : {"/home/u/Music,Live/", "/a, b ,c/"}) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("[General]\nTEXT1=") + folder + "\n");
+        file.close();
+        QCOMPARE(store.read(QStringLiteral("Text1")), QString::fromLatin1(folder));
+    }
     store.write(QStringLiteral("Text1"), QStringLiteral("/again/"));
     QCOMPARE(store.read(QStringLiteral("Text1")), QStringLiteral("/again/"));
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -57,6 +57,28 @@ QString RunReport::uniqueDestination(const QString& destination, const QString& 
 }
 
 namespace {
+// A name as one visible line: control characters, a line break among them,
+// are shown as escapes.
+QString visible(const QString& name)
+{
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t code = c.unicode();
+        if (code == u'\n')
+            shown += QLatin1String("\\n");
+        else if (code == u'\t')
+            shown += QLatin1String("\\t");
+        else if (code == u'\r')
+            shown += QLatin1String("\\r");
+        else if (code < 0x20 || (code >= 0x7f && code < 0xa0))
+            shown += QStringLiteral("\\x%1").arg(int(code), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 // A heading and at most kListedFailures lines of a list, then how many more.
 // `line` must return a QString, not a string builder over its temporaries.
 template <typename Entry, typename Line>
@@ -76,17 +98,19 @@ void appendList(QString& text, const QString& heading, const QList<Entry>& entri
 QString RunReport::closingMessage(int itemCount) const
 {
     QString text = QLatin1String(RunMessage::Done);
-    appendList(
-        text, QString::fromLatin1(RunMessage::FailedHeading).arg(m_failures.size()).arg(itemCount),
-        m_failures, [](const Failure& failure) -> QString {
-            return failure.item + QStringLiteral(": ") + describe(failure.reason, failure.folder);
-        });
+    appendList(text,
+               QString::fromLatin1(RunMessage::FailedHeading).arg(m_failures.size()).arg(itemCount),
+               m_failures, [](const Failure& failure) -> QString {
+                   return visible(failure.item) + QStringLiteral(": ") +
+                          describe(failure.reason, failure.folder);
+               });
     appendList(text, QLatin1String(RunMessage::RenamedHeading), m_renamed,
                [](const Renamed& renamed) -> QString {
-                   return renamed.source + QStringLiteral(" → ") + renamed.savedAs;
+                   return visible(renamed.source) + QStringLiteral(" → ") +
+                          visible(renamed.savedAs);
                });
     appendList(text, QLatin1String(RunMessage::PartlyTaggedHeading), m_partlyTagged,
-               [](const QString& source) { return source; });
+               [](const QString& source) { return visible(source); });
     return text;
 }
 } // namespace velloran

@@ -8,6 +8,16 @@
 
 using namespace velloran;
 
+namespace {
+// The file's own name without its last extension: a dotted folder never
+// shortens it, and a name that is only an extension (".ogg") keeps nothing.
+QString withoutExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot >= 0 ? fileName.left(dot) : fileName;
+}
+} // namespace
+
 OutputOptions::OutputOptions(SettingsStore& settings, UserInterface& ui)
     : m_settings(settings), m_ui(ui)
 {
@@ -93,7 +103,7 @@ void OutputOptions::browseFolder(QObject* owner)
 
 std::optional<QString> OutputOptions::destinationFor(const QString& source) const
 {
-    const QString name = RemoveExtension(GetFileName(source)) + QStringLiteral(".mp3");
+    const QString name = withoutExtension(GetFileName(source)) + QStringLiteral(".mp3");
     if (m_option1)
         return RemoveDoubleBackslashes(m_folder + kSep + name);
     if (m_option2)

@@ -52,7 +52,6 @@ public:
     void browseFolder(QObject* owner);
 
     // Where the result of `source` goes; nothing when neither option is chosen.
-    // The extension comes off the file's own name, never off a dotted folder's.
     std::optional<QString> destinationFor(const QString& source) const;
 
 Q_SIGNALS:

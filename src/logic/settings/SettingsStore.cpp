@@ -3,6 +3,8 @@
 #include "platform/RuntimeError.h"
 
 #include <cmath>
+#include <optional>
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 
@@ -43,6 +45,32 @@ QString storedKey(const QSettings& store, const QString& key)
     return key;
 }
 
+// The text after "key=" on the key's own line of the file, trimmed; nothing
+// when it is quoted or escaped, which QSettings reads back faithfully itself.
+std::optional<QString> rawValue(const QString& file, const QString& key)
+{
+    QFile ini(file);
+    if (!ini.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    bool inGeneral = true;
+    while (!ini.atEnd()) {
+        const QString line = QString::fromUtf8(ini.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inGeneral = line.compare(QLatin1String("[General]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inGeneral || equals < 0 ||
+            line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString value = line.mid(equals + 1).trimmed();
+        if (value.contains(u'"') || value.contains(u'\\'))
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString SettingsStore::read(const QString& key, const QString& defaultText) const
@@ -54,9 +82,11 @@ QString SettingsStore::read(const QString& key, const QString& defaultText) cons
     const QVariant value = store.value(storedKey(store, key));
     if (!value.isValid())
         return defaultText;
-    // A hand-edited line with unquoted commas reads back as a list.
+    // A hand-edited line with unquoted commas reads back as a list, which has
+    // lost the spaces around them: the line itself is the stored text.
     if (value.metaType().id() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", "));
+        return rawValue(store.fileName(), key)
+            .value_or(value.toStringList().join(QStringLiteral(", ")));
     return value.toString();
 }
 
