@@ -71,8 +71,8 @@ int firstAudioPage(const QList<QByteArray>& pages)
 QByteArray withSkeleton(const QByteArray& ogg)
 {
     constexpr quint32 serial = 0x5E1E;
-    const QByteArray head = QByteArray("fishead\0", 8) + QByteArray("\x03\x00\x00\x00", 4) +
-                            QByteArray(52, '\0');
+    const QByteArray head =
+        QByteArray("fishead\0", 8) + QByteArray("\x03\x00\x00\x00", 4) + QByteArray(52, '\0');
     const QByteArray bone = QByteArray("fisbone\0", 8) + QByteArray(44, '\0') +
                             QByteArray("Content-Type: audio/vorbis\r\n");
     QList<QByteArray> pages = AudioFixtures::oggPages(ogg);
@@ -142,8 +142,7 @@ QByteArray build(const QString& kind, const Sources& s)
         const auto nibbles = quint8(s.a[27 + quint8(s.a[26]) + kBlocksizeOffset]);
         const char swapped = char((nibbles >> 4) | (nibbles << 4));
         return AudioFixtures::withPageChanged(
-            AudioFixtures::withPageChanged(s.a, 0, 0, kBlocksizeOffset, swapped), -1,
-            kNearLimit);
+            AudioFixtures::withPageChanged(s.a, 0, 0, kBlocksizeOffset, swapped), -1, kNearLimit);
     }
     if (kind == "blocks of 2^15")
         return AudioFixtures::withPageChanged(s.a, 0, 0, kBlocksizeOffset, char(0xF8));
@@ -181,8 +180,10 @@ void TestResultCheck::initTestCase()
 {
     QVERIFY(AudioFixtures::writeOgg(m_tree.path("a.ogg"), 3.0, 440));
     QVERIFY(AudioFixtures::writeOgg(m_tree.path("b.ogg"), 2.0, 660));
-    m_sources = {m_tree.read("a.ogg"), m_tree.read("b.ogg")};
-    QVERIFY(serialOf(m_sources.a) != serialOf(m_sources.b));
+    // oggenc draws serial numbers from the clock: two files made in one
+    // second may share one.
+    const QByteArray a = m_tree.read("a.ogg");
+    m_sources = {a, AudioFixtures::withSerial(m_tree.read("b.ogg"), serialOf(a) + 1)};
 }
 
 void TestResultCheck::verdicts_data()
@@ -349,11 +350,10 @@ void TestResultCheck::killedEncoderIsNamed()
     RunFixture f;
     const QString lame = QStandardPaths::findExecutable("lame");
     QVERIFY(!lame.isEmpty());
-    const QString stopped =
-        f.tree.file(QString("work/") + WorkFile::Lame,
-                    "#!/bin/sh\n\"" + lame.toUtf8() +
-                        "\" --quiet \"$1\" \"$2\" || exit 1\n"
-                        "truncate -s $(( $(stat -c %s \"$2\") / 3 )) \"$2\"\n");
+    const QString stopped = f.tree.file(QString("work/") + WorkFile::Lame,
+                                        "#!/bin/sh\n\"" + lame.toUtf8() +
+                                            "\" --quiet \"$1\" \"$2\" || exit 1\n"
+                                            "truncate -s $(( $(stat -c %s \"$2\") / 3 )) \"$2\"\n");
     QVERIFY(QFile::setPermissions(stopped, QFile::permissions(stopped) | QFile::ExeOwner));
     const QString source = f.tree.file("in/tagged.ogg", build("ID3v1 tag after", m_sources));
     f.host.list << source;
@@ -377,9 +377,8 @@ void TestResultCheck::craftedSourceIsNotDone()
     const QString source = f.tree.file("in/crafted.ogg", build("crafted", m_sources));
     f.host.list << source;
     f.run();
-    QCOMPARE(f.ui.boxTexts(),
-             QStringList{"Done.\n\n1 of 1 files could not be converted:\n" + source +
-                         ": it could not be decoded or encoded"});
+    QCOMPARE(f.ui.boxTexts(), QStringList{"Done.\n\n1 of 1 files could not be converted:\n" +
+                                          source + ": it could not be decoded or encoded"});
     QVERIFY(RunFixture::entries(f.tree.path("out")).isEmpty());
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 // The Ogg page checksum: CRC-32, polynomial 0x04c11db7, not reflected.
@@ -213,8 +214,7 @@ QByteArray withSerial(const QByteArray& ogg, quint32 serial)
     return result;
 }
 
-QByteArray withPageChanged(const QByteArray& ogg, int index, qint64 granule, int offset,
-                           char value)
+QByteArray withPageChanged(const QByteArray& ogg, int index, qint64 granule, int offset, char value)
 {
     QList<QByteArray> pages = oggPages(ogg);
     QByteArray& page = pages[index < 0 ? pages.size() + index : index];
@@ -232,27 +232,33 @@ qint64 lastGranule(const QByteArray& ogg)
     return granule;
 }
 
-double oggDecodedDuration(const QString& path)
+namespace {
+// Length of the wave a decoder writes; `arguments` gets the wave's path.
+double decodedDuration(const QString& program,
+                       const std::function<QStringList(const QString&)>& arguments)
 {
     QTemporaryDir scratch;
     const QString wav = scratch.filePath(QStringLiteral("decoded.wav"));
-    QProcess oggdec;
-    oggdec.start(QStringLiteral("oggdec"), {QStringLiteral("-Q"), QStringLiteral("-o"), wav, path});
-    if (!oggdec.waitForFinished(60000) || oggdec.exitCode() != 0)
+    QProcess decoder;
+    decoder.start(program, arguments(wav));
+    if (!decoder.waitForFinished(60000) || decoder.exitCode() != 0)
         return -1;
     return wavDuration(wav);
+}
+} // namespace
+
+double oggDecodedDuration(const QString& path)
+{
+    return decodedDuration(QStringLiteral("oggdec"), [&](const QString& wav) {
+        return QStringList{QStringLiteral("-Q"), QStringLiteral("-o"), wav, path};
+    });
 }
 
 double mp3Duration(const QString& path)
 {
-    QTemporaryDir scratch;
-    const QString wav = scratch.filePath(QStringLiteral("decoded.wav"));
-    QProcess lame;
-    lame.start(QStringLiteral("lame"),
-               {QStringLiteral("--quiet"), QStringLiteral("--decode"), path, wav});
-    if (!lame.waitForFinished(60000) || lame.exitCode() != 0)
-        return -1;
-    return wavDuration(wav);
+    return decodedDuration(QStringLiteral("lame"), [&](const QString& wav) {
+        return QStringList{QStringLiteral("--quiet"), QStringLiteral("--decode"), path, wav};
+    });
 }
 
 } // namespace AudioFixtures

@@ -161,8 +161,8 @@ std::optional<OggPage> OggPageReader::next()
         result.granule = le64(page + 6);
         result.serial = le32(page + 14);
         result.packetsEnded = packetsEnded;
-        result.firstPacket = m_data.sliced(at + 27 + segments,
-                                           firstPacketSize < 0 ? bodySize : firstPacketSize);
+        result.firstPacket =
+            m_data.sliced(at + 27 + segments, firstPacketSize < 0 ? bodySize : firstPacketSize);
         return result;
     }
     return std::nullopt;
@@ -214,8 +214,8 @@ bool readIdentification(QByteArrayView packet, VorbisLink& link, int& channels)
     channels = id[11];
     link.rate = le32(id + 12);
     // Blocks of 64 to 8192 samples, the short no longer than the long.
-    if (le32(id + 7) != 0 || channels < 1 || link.rate < 1 || shortNibble < 6 ||
-        longNibble > 13 || shortNibble > longNibble || (id[29] & 1) == 0)
+    if (le32(id + 7) != 0 || channels < 1 || link.rate < 1 || shortNibble < 6 || longNibble > 13 ||
+        shortNibble > longNibble || (id[29] & 1) == 0)
         return false;
     link.shortBlock = 1 << shortNibble;
     link.longBlock = 1 << longNibble;
@@ -407,7 +407,7 @@ std::optional<double> velloran::mp3DurationOf(QByteArrayView bytes)
     if (size >= 128 && std::string_view(bytes.data() + size - 128, 3) == "TAG")
         size -= 128;
     qsizetype at = 0;
-    while (const qsizetype tag = id3v2Length(data + at, size - at))
+    for (qsizetype tag = 0; at < size && (tag = id3v2Length(data + at, size - at)) > 0;)
         at += tag;
     double seconds = 0;
     bool first = true;
