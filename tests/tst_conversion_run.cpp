@@ -1,5 +1,4 @@
 #include "logic/engine/ConversionRun.h"
-#include "logic/engine/ResultCheck.h"
 #include "logic/engine/ToolKit.h"
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
@@ -30,7 +29,6 @@ private Q_SLOTS:
     void secondRunOnSameWorkFolderRefuses();
     void unsafeTempWritesNothing();
     void toolFilesPresentBeforeAreUsedAndRemoved();
-    void cutShortResultIsNotComplete();
 
 private:
     std::unique_ptr<RunFixture> f;
@@ -242,25 +240,6 @@ void TestConversionRun::toolFilesPresentBeforeAreUsedAndRemoved()
     f->run();
     QVERIFY(f->ui.boxes.first().text.contains("it could not be decoded or encoded"));
     QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.ogg"}));
-}
-
-void TestConversionRun::cutShortResultIsNotComplete()
-{
-    const QString source = f->ogg("in/a.ogg", 2.0);
-    f->host.list << source;
-    f->run();
-    const QString mp3 = f->tree.path("out/a.mp3");
-    const auto sourceSeconds = oggVorbisDuration(source);
-    const auto resultSeconds = mp3Duration(mp3);
-    QVERIFY(sourceSeconds && qAbs(*sourceSeconds - 2.0) < 0.01);
-    QVERIFY(resultSeconds && qAbs(*resultSeconds - 2.0) < 0.1);
-    QVERIFY(resultIsComplete(sourceSeconds, resultSeconds));
-
-    QFile file(mp3);
-    QVERIFY(file.resize(file.size() / 2));
-    QVERIFY(!resultIsComplete(sourceSeconds, mp3Duration(mp3)));
-    QVERIFY(!oggVorbisDuration(f->tree.file("not-ogg.ogg", "OggS but nothing else")));
-    QVERIFY(!mp3Duration(f->tree.file("not.mp3", QByteArray(3000, 'z'))));
 }
 
 QTEST_GUILESS_MAIN(TestConversionRun)

@@ -67,11 +67,20 @@ void TestFaultMatrix::toolKilledMidItem()
     });
     f->run();
     QVERIFY(killed);
+    // Killed before any audio came out, the item failed; later, what the tools
+    // made is kept and named as short.
     const QString message = f->ui.boxes.first().text;
-    QVERIFY2(message.startsWith("Done.\n\n1 of 2 files could not be converted:\n" + longSource +
-                                ": it could not be decoded or encoded"),
-             qPrintable(message));
-    QCOMPARE(RunFixture::entries(f->tree.path("out")), QStringList{"short.mp3"});
+    const bool failed = message.startsWith("Done.\n\n1 of 2 files could not be converted:\n" +
+                                           longSource + ": it could not be decoded or encoded");
+    const bool kept =
+        QRegularExpression("^Done\\.\\n\\nSaved, but shorter than their source:\\n" +
+                           QRegularExpression::escape(longSource) +
+                           ": saved, but it holds \\d+\\.\\d s of the source's 60\\.0 s$")
+            .match(message)
+            .hasMatch();
+    QVERIFY2(failed || kept, qPrintable(message));
+    QCOMPARE(RunFixture::entries(f->tree.path("out")),
+             (kept ? QStringList{"long.mp3", "short.mp3"} : QStringList{"short.mp3"}));
 }
 
 void TestFaultMatrix::destinationFolderRemovedDuringRun()

@@ -6,6 +6,7 @@
 #include "fuzz/targets/FuzzCheck.h"
 #include "fuzz/targets/FuzzFileDialog.cpp"
 #include "fuzz/targets/FuzzPaths.cpp"
+#include "fuzz/targets/FuzzResultCheck.cpp"
 #include "fuzz/targets/FuzzScramble.cpp"
 #include "fuzz/targets/FuzzTargets.h"
 
@@ -24,6 +25,7 @@ const QList<QPair<QString, FuzzBody>> kBodies = {
     {QStringLiteral("batch_lines"), FuzzBatchLines},
     {QStringLiteral("file_dialog"), FuzzFileDialog},
     {QStringLiteral("boolean"), FuzzBoolean},
+    {QStringLiteral("result_check"), FuzzResultCheck},
 };
 
 // Seeds, and the inputs that once broke a property.
@@ -31,8 +33,8 @@ const QStringList kInputKinds = {QStringLiteral("corpus"), QStringLiteral("regre
 
 QString fuzzFolder()
 {
-    return QDir::cleanPath(
-        QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../fuzz")));
+    // Not __FILE__: a compiler cache may make it relative to the build.
+    return QDir::cleanPath(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../fuzz"));
 }
 } // namespace
 

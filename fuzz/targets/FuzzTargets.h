@@ -10,3 +10,4 @@ int FuzzScramble(const uint8_t* data, size_t size);
 int FuzzBatchLines(const uint8_t* data, size_t size);
 int FuzzFileDialog(const uint8_t* data, size_t size);
 int FuzzBoolean(const uint8_t* data, size_t size);
+int FuzzResultCheck(const uint8_t* data, size_t size);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 // The Ogg page checksum: CRC-32, polynomial 0x04c11db7, not reflected.
@@ -166,16 +167,98 @@ double wavDuration(const QString& path)
     return -1;
 }
 
-double mp3Duration(const QString& path)
+QList<QByteArray> oggPages(const QByteArray& ogg)
+{
+    QList<QByteArray> pages;
+    for (qsizetype at = 0, length = 0; (length = pageLength(ogg, at)) > 0; at += length)
+        pages << ogg.mid(at, length);
+    return pages;
+}
+
+namespace {
+void setChecksum(QByteArray& page)
+{
+    std::memset(page.data() + 22, 0, 4);
+    const quint32 crc = oggCrc(page.constData(), page.size());
+    std::memcpy(page.data() + 22, &crc, 4);
+}
+} // namespace
+
+QByteArray oggPage(quint8 flags, qint64 granule, quint32 serial, quint32 sequence,
+                   const QList<QByteArray>& packets)
+{
+    QByteArray lacing;
+    QByteArray body;
+    for (const QByteArray& packet : packets) {
+        lacing += QByteArray(packet.size() / 255, char(255)) + char(packet.size() % 255);
+        body += packet;
+    }
+    QByteArray page("OggS\0", 5);
+    page += char(flags);
+    page += QByteArray(reinterpret_cast<const char*>(&granule), 8);
+    page += QByteArray(reinterpret_cast<const char*>(&serial), 4);
+    page += QByteArray(reinterpret_cast<const char*>(&sequence), 4);
+    page += QByteArray(4, '\0') + char(lacing.size()) + lacing + body;
+    setChecksum(page);
+    return page;
+}
+
+QByteArray withSerial(const QByteArray& ogg, quint32 serial)
+{
+    QByteArray result;
+    for (QByteArray page : oggPages(ogg)) {
+        std::memcpy(page.data() + 14, &serial, 4);
+        setChecksum(page);
+        result += page;
+    }
+    return result;
+}
+
+QByteArray withPageChanged(const QByteArray& ogg, int index, qint64 granule, int offset, char value)
+{
+    QList<QByteArray> pages = oggPages(ogg);
+    QByteArray& page = pages[index < 0 ? pages.size() + index : index];
+    std::memcpy(page.data() + 6, &granule, 8);
+    if (offset >= 0)
+        page[27 + quint8(page[26]) + offset] = value;
+    setChecksum(page);
+    return pages.join();
+}
+
+qint64 lastGranule(const QByteArray& ogg)
+{
+    qint64 granule = 0;
+    std::memcpy(&granule, oggPages(ogg).last().constData() + 6, 8);
+    return granule;
+}
+
+namespace {
+// Length of the wave a decoder writes; `arguments` gets the wave's path.
+double decodedDuration(const QString& program,
+                       const std::function<QStringList(const QString&)>& arguments)
 {
     QTemporaryDir scratch;
     const QString wav = scratch.filePath(QStringLiteral("decoded.wav"));
-    QProcess lame;
-    lame.start(QStringLiteral("lame"),
-               {QStringLiteral("--quiet"), QStringLiteral("--decode"), path, wav});
-    if (!lame.waitForFinished(60000) || lame.exitCode() != 0)
+    QProcess decoder;
+    decoder.start(program, arguments(wav));
+    if (!decoder.waitForFinished(60000) || decoder.exitCode() != 0)
         return -1;
     return wavDuration(wav);
+}
+} // namespace
+
+double oggDecodedDuration(const QString& path)
+{
+    return decodedDuration(QStringLiteral("oggdec"), [&](const QString& wav) {
+        return QStringList{QStringLiteral("-Q"), QStringLiteral("-o"), wav, path};
+    });
+}
+
+double mp3Duration(const QString& path)
+{
+    return decodedDuration(QStringLiteral("lame"), [&](const QString& wav) {
+        return QStringList{QStringLiteral("--quiet"), QStringLiteral("--decode"), path, wav};
+    });
 }
 
 } // namespace AudioFixtures

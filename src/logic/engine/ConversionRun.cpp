@@ -365,11 +365,13 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
         return;
     }
     const QString result = workPath(workFolder, WorkFile::Result);
-    // Refused only when certainly incomplete: no Ogg Vorbis source, a source
-    // cut off inside a page, no audio, or less audio than a source of known
-    // length holds.
-    if (!item.probe.isVorbis || !item.probe.hasAudio || item.probe.truncated ||
-        !resultIsComplete(item.probe.certainSeconds, mp3Duration(result))) {
+    // Only a result without audio is refused: one that holds less than its
+    // source is kept and named in the closing message.
+    const ResultJudgement judgement =
+        item.probe.isVorbis && item.probe.hasAudio
+            ? judgeResult(item.probe.certainSeconds, mp3Duration(result))
+            : ResultJudgement{};
+    if (judgement.verdict == ResultVerdict::NoAudio) {
         whyNotConverted(workFolder, item);
         return;
     }
@@ -391,6 +393,8 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
     });
     if (!item.failure) {
         report.addSaved(item.source, *item.destination, destination);
+        if (judgement.verdict == ResultVerdict::Short)
+            report.addShort(item.source, judgement.resultSeconds, *judgement.sourceSeconds);
         if (!allTags)
             report.addPartlyTagged(item.source);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -7,10 +8,10 @@
 namespace velloran {
 
 // The tools' exit codes never reach the run, and a failed decode still leaves
-// an empty wave file that the encoder turns into a short silent MP3. So a
-// result counts only when its source is Ogg Vorbis and the result is not
-// certainly cut short: it holds audio, and when the source's playing time is
-// known for sure, about as much as that.
+// an empty wave file that the encoder turns into a silent MP3 of one frame. So
+// a result counts only when its source is Ogg Vorbis the decoder can open and
+// the result holds audio; one that holds less than the source promises is
+// kept, and said to be short.
 
 // What an Ogg file's first stream carries.
 enum class OggCodec
@@ -23,9 +24,13 @@ enum class OggCodec
     Other,
 };
 
-// What the pages of an Ogg file tell of it, without decoding it.
+// What the pages of an Ogg file tell of it, read as the decoder finds them:
+// bytes before a page and after the last are skipped, a page whose checksum
+// is wrong is passed over, links joined end to end add up whatever their
+// serial numbers, and only the Vorbis stream of each link is heard.
 struct OggVorbisProbe
 {
+    // The codec of the first link's Vorbis stream, or else of its first stream.
     OggCodec codec = OggCodec::NotOgg;
     // The file's size; -1 when it could not be read.
     qint64 bytes = -1;
@@ -33,25 +38,44 @@ struct OggVorbisProbe
     int channels = 0;
     // A Vorbis stream has an audio page.
     bool hasAudio = false;
-    // Every logical stream is Ogg Vorbis (an identification header was read).
+    // The decoder can open it: every link carries a Vorbis stream with a
+    // valid identification header.
     bool isVorbis = false;
-    // The playing time, when every stream's first and last granule positions
-    // were read; a stream that does not start at 0 counts from its first audio
-    // page on, so this never exceeds the real time. Nothing when unknown.
+    // The playing time up to the last whole page, when the granule positions
+    // tell it; a stream that does not start at 0 counts from its first audio
+    // page on, so this never exceeds what the decoder gives. Nothing when
+    // unknown.
     std::optional<double> certainSeconds;
-    // The file ends inside a page: the stream was cut off.
+    // The file ends inside a page: the stream was cut off there.
     bool truncated = false;
 };
 
-// Reads the page headers of a file; an ID3v2 tag in front is skipped, chained
-// streams (files joined end to end) add up.
 OggVorbisProbe probeOggVorbis(const QString& path);
-// Playing time of an Ogg Vorbis file when known for sure.
-std::optional<double> oggVorbisDuration(const QString& path);
-// Playing time of an MP3 file, from its frame headers.
+OggVorbisProbe probeOggVorbisData(QByteArrayView bytes);
+// Playing time of an MP3 file, from its frame headers and the encoder's
+// delay and padding; nothing when it holds no audio.
 std::optional<double> mp3Duration(const QString& path);
-// False when the result holds no audio, or is shorter than a source of known
-// length beyond the encoder's padding.
-bool resultIsComplete(std::optional<double> sourceSeconds, std::optional<double> resultSeconds);
+std::optional<double> mp3DurationOf(QByteArrayView bytes);
+
+enum class ResultVerdict
+{
+    Complete,
+    // Saved all the same: audio is never thrown away.
+    Short,
+    NoAudio,
+};
+
+struct ResultJudgement
+{
+    ResultVerdict verdict = ResultVerdict::NoAudio;
+    double resultSeconds = 0;
+    // Known whenever the verdict is Short.
+    std::optional<double> sourceSeconds;
+};
+
+// Short when the result holds less than a source of known length beyond the
+// encoder's rounding; a source of unknown length takes any result with audio.
+ResultJudgement judgeResult(std::optional<double> sourceSeconds,
+                            std::optional<double> resultSeconds);
 
 } // namespace velloran

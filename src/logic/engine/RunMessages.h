@@ -12,4 +12,7 @@ inline constexpr auto FailedHeading = "%1 of %2 files could not be converted:";
 inline constexpr auto RenamedHeading =
     "Saved under a new name, so that no result of this run replaced another:";
 inline constexpr auto PartlyTaggedHeading = "Saved without some of their tags:";
+inline constexpr auto ShortHeading = "Saved, but shorter than their source:";
+// A short result's line after its source; %1 and %2 are seconds.
+inline constexpr auto ShortLine = "saved, but it holds %1 s of the source's %2 s";
 } // namespace velloran::RunMessage

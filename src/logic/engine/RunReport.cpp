@@ -37,6 +37,11 @@ void RunReport::addPartlyTagged(const QString& source)
     m_partlyTagged << source;
 }
 
+void RunReport::addShort(const QString& source, double resultSeconds, double sourceSeconds)
+{
+    m_short.append({source, resultSeconds, sourceSeconds});
+}
+
 QString RunReport::uniqueDestination(const QString& destination, const QString& source) const
 {
     // A source converted again replaces its own earlier result.
@@ -111,6 +116,13 @@ QString RunReport::closingMessage(int itemCount) const
                });
     appendList(text, QLatin1String(RunMessage::PartlyTaggedHeading), m_partlyTagged,
                [](const QString& source) { return visible(source); });
+    appendList(text, QLatin1String(RunMessage::ShortHeading), m_short,
+               [](const Short& result) -> QString {
+                   return visible(result.source) + QStringLiteral(": ") +
+                          QString::fromLatin1(RunMessage::ShortLine)
+                              .arg(QString::number(result.resultSeconds, 'f', 1),
+                                   QString::number(result.sourceSeconds, 'f', 1));
+               });
     return text;
 }
 } // namespace velloran

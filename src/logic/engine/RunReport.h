@@ -10,7 +10,8 @@
 namespace velloran {
 
 // What one click of "Start Converting" has to tell at its end: the items that
-// produced no MP3, and the results saved under a new name.
+// produced no MP3, the results saved under a new name, without some tags or
+// shorter than their source.
 class RunReport final
 {
 public:
@@ -18,6 +19,8 @@ public:
     void addFailure(const QString& item, ItemFailure reason, const QString& folder = {});
     // A result saved without some of its source's tags.
     void addPartlyTagged(const QString& source);
+    // A result saved though it holds less than its source promises.
+    void addShort(const QString& source, double resultSeconds, double sourceSeconds);
     // A result saved at `destination`; `savedAs` differs when it was renamed.
     void addSaved(const QString& source, const QString& destination, const QString& savedAs);
     // Where the result of `source` goes: the destination itself, unless a
@@ -41,7 +44,14 @@ private:
     };
     QList<Failure> m_failures;
     QList<Renamed> m_renamed;
+    struct Short
+    {
+        QString source;
+        double resultSeconds;
+        double sourceSeconds;
+    };
     QStringList m_partlyTagged;
+    QList<Short> m_short;
     // Each saved result and the source it came from.
     QHash<QString, QString> m_saved;
 };
