@@ -1,16 +1,15 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FileStatus.h"
 #include "platform/RuntimeError.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <variant>
 
 using namespace velloran;
 
@@ -35,14 +34,14 @@ QString lastComponent(const QString& path)
     return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
 }
 
-int attributesOf(const struct stat& target, bool isLink, QStringView name)
+int attributesOf(const FileStatus& target, bool isLink, QStringView name)
 {
     int attributes = 0;
-    if (S_ISDIR(target.st_mode)) {
+    if (target.isFolder()) {
         attributes |= Attr::Directory;
     } else {
         attributes |= Attr::Archive;
-        if (!(target.st_mode & S_IWUSR))
+        if (target.readOnly)
             attributes |= Attr::ReadOnly;
     }
     if (name.startsWith(u'.') && name != u"." && name != u"..")
@@ -52,33 +51,35 @@ int attributesOf(const struct stat& target, bool isLink, QStringView name)
     return attributes;
 }
 
-[[noreturn]] void raiseForErrno(int error, bool missingIsFile)
+[[noreturn]] void raiseFor(const OsError& error, bool missingIsFile)
 {
-    throw RuntimeError(
-        velloran::errorNumberForErrno(error, velloran::FileCall::Access, missingIsFile));
+    throw RuntimeError(velloran::errorNumberFor(error, velloran::FileCall::Access, missingIsFile));
 }
 
 // The attribute value of `name` in the folder `dirFd` (AT_FDCWD for a path),
-// or nothing (errno set) when it has none. A link's attributes are its
-// target's, plus the reparse point; a dangling link counts as a file. A named
-// pipe, socket or device (or a link to one) is no file to a listing: opening
-// one would block the program.
-std::optional<int> attributesAt(int dirFd, const char* name, QStringView leaf,
-                                bool forListing = false)
+// or the error when it has none. A link's attributes are its target's, plus
+// the reparse point; a dangling link counts as a file. A named pipe, socket or
+// device (or a link to one) is no file to a listing: opening one would block
+// the program.
+std::variant<int, OsError> attributesAt(int dirFd, const char* name, QStringView leaf,
+                                        bool forListing = false)
 {
-    struct stat linkInfo
-    {
-    };
-    if (::fstatat(dirFd, name, &linkInfo, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
-    const bool isLink = S_ISLNK(linkInfo.st_mode);
-    struct stat target = linkInfo;
-    if (isLink && ::fstatat(dirFd, name, &target, 0) != 0)
-        target = linkInfo;
-    if (forListing && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode) &&
-        !S_ISLNK(target.st_mode))
-        return std::nullopt;
+    const FileStatus link = statusAt(dirFd, name, false);
+    if (!link.exists())
+        return link.error;
+    const bool isLink = link.kind == FileKind::Link;
+    FileStatus target = isLink ? statusAt(dirFd, name, true) : link;
+    if (!target.exists())
+        target = link;
+    if (forListing && target.kind == FileKind::Special)
+        return OsError();
     return attributesOf(target, isLink, leaf);
+}
+
+// The attribute value, or -1 when there is none.
+int attributesOrNone(const std::variant<int, OsError>& attributes)
+{
+    return std::holds_alternative<int>(attributes) ? std::get<int>(attributes) : -1;
 }
 
 bool sortsBefore(const QString& a, const QString& b)
@@ -97,27 +98,18 @@ int GetAttr(const QString& path)
 {
     if (path.isEmpty())
         throw RuntimeError(ErrorNumber::FileNotFound);
-    if (const std::optional<int> attributes =
-            attributesAt(AT_FDCWD, encodePath(path).constData(), lastComponent(path)))
-        return *attributes;
-    const int error = errno;
+    const auto attributes =
+        attributesAt(AT_FDCWD, encodePath(path).constData(), lastComponent(path));
+    if (std::holds_alternative<int>(attributes))
+        return std::get<int>(attributes);
     // A missing name in an existing folder is a missing file, else a missing path.
-    struct stat parentInfo
-    {
-    };
-    const QByteArray parent = encodePath(path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/'))));
-    const bool parentExists =
-        path.contains(u'/') ? ::stat(parent.constData(), &parentInfo) == 0 : true;
-    raiseForErrno(error, parentExists);
+    const QString parent = path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/')));
+    raiseFor(std::get<OsError>(attributes), !path.contains(u'/') || pathStatus(parent).exists());
 }
 
 bool velloran::isReadOnly(const QString& path)
 {
-    struct stat info
-    {
-    };
-    return ::stat(encodePath(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode) &&
-           !(info.st_mode & S_IWUSR);
+    return pathStatus(path).readOnly;
 }
 
 bool velloran::wildcardMatch(QStringView pattern, QStringView name)
@@ -148,8 +140,8 @@ bool velloran::wildcardMatch(QStringView pattern, QStringView name)
 
 namespace {
 // Every entry of a folder with its type as the listing tells it (DT_UNKNOWN
-// when it does not) and its attributes, read only when asked for; errno set
-// when the folder cannot be opened.
+// when it does not) and its attributes (-1 for none), read only when asked
+// for; errno set when the folder cannot be opened.
 template <typename Visit> bool forEachEntry(const QString& folder, Visit visit)
 {
     const QByteArray nativeFolder = encodePath(folder.isEmpty() ? QStringLiteral(".") : folder);
@@ -162,8 +154,9 @@ template <typename Visit> bool forEachEntry(const QString& folder, Visit visit)
         if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
             continue;
         const QString name = QFile::decodeName(raw);
-        visit(name, entry->d_type,
-              [dirFd, raw, &name]() { return attributesAt(dirFd, raw, name, true).value_or(-1); });
+        visit(name, entry->d_type, [dirFd, raw, &name]() {
+            return attributesOrNone(attributesAt(dirFd, raw, name, true));
+        });
     }
     ::closedir(dir);
     return true;
@@ -209,12 +202,12 @@ QList<DirectoryEntry> velloran::listDirectoryEntries(const QString& folder, cons
         if (!path.isEmpty() && !path.endsWith(u'/'))
             path += u'/';
         path += pattern;
-        const std::optional<int> attributes =
-            path.isEmpty()
-                ? std::nullopt
-                : attributesAt(AT_FDCWD, encodePath(path).constData(), lastComponent(path), true);
-        if (attributes && admitted(*attributes, attributeMask))
-            entries.append({pattern, *attributes});
+        const int attributes =
+            path.isEmpty() ? -1
+                           : attributesOrNone(attributesAt(AT_FDCWD, encodePath(path).constData(),
+                                                           lastComponent(path), true));
+        if (admitted(attributes, attributeMask))
+            entries.append({pattern, attributes});
         return entries;
     }
     forEachEntry(folder, [&](const QString& name, unsigned char, auto attributesOfEntry) {
@@ -232,13 +225,10 @@ QList<DirectoryEntry> velloran::listDirectoryEntries(const QString& folder, cons
 
 std::optional<FolderId> velloran::folderId(const QString& path)
 {
-    struct stat info
-    {
-    };
-    if (path.isEmpty() || ::stat(encodePath(path).constData(), &info) != 0 ||
-        !S_ISDIR(info.st_mode))
+    const FileStatus status = pathStatus(path);
+    if (!status.isFolder())
         return std::nullopt;
-    return FolderId(quint64(info.st_dev), quint64(info.st_ino));
+    return status.id;
 }
 
 QStringList velloran::subFolderNames(const QString& folder)
@@ -256,7 +246,7 @@ QStringList velloran::subFolderNames(const QString& folder)
             }
         });
     if (!opened)
-        raiseForErrno(errno, false);
+        raiseFor(OsError::last(), false);
     std::sort(names.begin(), names.end(), sortsBefore);
     return names;
 }

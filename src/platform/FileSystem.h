@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/FileStatus.h"
+
 #include <optional>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -47,9 +48,9 @@ QStringList subFolderNames(const QString& folder);
 
 bool wildcardMatch(QStringView pattern, QStringView name);
 
-// A folder's identity, the same whatever name or link leads to it: device and
-// inode. Nothing when the path is no folder or cannot be read.
-using FolderId = QPair<quint64, quint64>;
+// A folder's identity, the same whatever name or link leads to it. Nothing
+// when the path is no folder or cannot be read.
+using FolderId = FileId;
 std::optional<FolderId> folderId(const QString& path);
 
 // Local file-system encoding of a path.

@@ -47,24 +47,21 @@ QString RuntimeError::standardDescription(int number)
 }
 
 namespace velloran {
-int errorNumberForErrno(int error, FileCall call, bool missingIsFile)
+int errorNumberFor(const OsError& error, FileCall call, bool missingIsFile)
 {
-    switch (error) {
-    case ENOENT:
-        return missingIsFile ? ErrorNumber::FileNotFound : ErrorNumber::PathNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
+    switch (error.kind()) {
+    case OsErrorKind::Missing:
+        return missingIsFile && error.code() == ENOENT ? ErrorNumber::FileNotFound
+                                                       : ErrorNumber::PathNotFound;
+    case OsErrorKind::NameTooLong:
         return ErrorNumber::PathNotFound;
-    case EACCES:
-    case EPERM:
+    case OsErrorKind::NoPermission:
         return call == FileCall::Write ? ErrorNumber::PathFileAccessError
                                        : ErrorNumber::PermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    case OsErrorKind::DiskFull:
+    case OsErrorKind::FileTooLarge:
         return ErrorNumber::DiskFull;
-    case EIO:
+    case OsErrorKind::DriveGone:
         return ErrorNumber::DeviceIoError;
     default:
         return ErrorNumber::PathFileAccessError;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OsError.h"
+
 #include <QString>
 
 #include <exception>
@@ -57,18 +59,9 @@ inline constexpr int FileNameBufferTooSmall = 20476;
 inline constexpr int IndexOutOfBounds = 35600;
 } // namespace ErrorNumber
 
-// What a failed file call was doing, where the errno alone does not say.
-enum class FileCall
-{
-    // Reading a status or a listing, deleting: a missing last name is a
-    // missing file when `missingIsFile`, else a missing path.
-    Access,
-    // Opening or writing a file's content: a refused access is an access
-    // error, as a Windows program's binary write reports it.
-    Write,
-};
-
-// The run-time error number for a failed file call's errno.
-int errorNumberForErrno(int error, FileCall call, bool missingIsFile = false);
+// The run-time error number for a failed file call. A missing last name is a
+// missing file when `missingIsFile`, else a missing path; a refused write is an
+// access error, as a Windows program's binary write reports it.
+int errorNumberFor(const OsError& error, FileCall call, bool missingIsFile = false);
 
 } // namespace velloran

@@ -13,13 +13,13 @@
 #include "logic/list/FileListModel.h"
 #include "logic/options/OutputOptions.h"
 #include "platform/Environment.h"
+#include "platform/Files.h"
 #include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QThread>
-#include <sys/statvfs.h>
 
 using namespace velloran;
 
@@ -86,9 +86,8 @@ constexpr qint64 kWorkSpaceLow = 1 << 20;
 
 bool diskAlmostFull(const QString& folder)
 {
-    struct statvfs info = {};
-    return ::statvfs(encodePath(folder).constData(), &info) == 0 &&
-           qint64(info.f_bavail) * qint64(info.f_frsize) < kWorkSpaceLow;
+    const std::optional<qint64> room = freeSpace(folder);
+    return room && *room < kWorkSpaceLow;
 }
 
 const char* const kWorkFileNames[] = {WorkFile::Lame,   WorkFile::OggDec,   WorkFile::Script,
@@ -152,12 +151,12 @@ void ConversionRun::runItems(ErrorTrap& trap)
         if (lock.error() == QLockFile::LockFailedError) {
             refusal = QLatin1String(RunMessage::AnotherRun);
         } else {
-            const QString why = whyNotWritable(work.path);
+            const Expected<void> writable = checkWritable(work.path);
             refusal =
                 QStringLiteral("Velloran cannot write in its work folder \"%1\": %2. Make "
                                "room or allow writing there, then try again.")
-                    .arg(work.path,
-                         why.isEmpty() ? QStringLiteral("the lock file could not be made") : why);
+                    .arg(work.path, writable ? QStringLiteral("the lock file could not be made")
+                                             : writable.error());
         }
     }
     QSet<QString> listedWorkFiles;
@@ -224,7 +223,7 @@ QString ConversionRun::workFilesFolder(const QString& workFolder, int rowCount,
     // The work folder is private, so a folder of ours in it is too. Without it nothing may
     // be staged: the listed files would be overwritten.
     const QString inner = workFolder + QStringLiteral("/velloran-run");
-    return preparePrivateFolder(inner).isEmpty() ? inner : QString();
+    return preparePrivateFolder(inner) ? inner : QString();
 }
 
 void ConversionRun::convertItem(ErrorTrap& trap, const QString& workFolder, int row,

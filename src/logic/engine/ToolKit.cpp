@@ -1,18 +1,16 @@
 #include "logic/engine/ToolKit.h"
 
 #include "platform/Environment.h"
+#include "platform/FileHandle.h"
+#include "platform/Files.h"
+#include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
+#include "platform/TemporaryFile.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace velloran;
 
@@ -24,31 +22,26 @@ static void registerToolKit()
 }
 
 namespace {
-// Empty when a folder with this status is safe to run programs from; else why
-// it is not. `forbidden` are the permission bits others must not have.
-QString unsafeBecause(const struct stat& info, mode_t forbidden)
+// Whether a folder with this status is safe to run programs from, or why not.
+// `forbidden` are the permission bits others must not have.
+Expected<void> safeToRunFrom(const FileStatus& status, uint forbidden)
 {
-    if (S_ISLNK(info.st_mode))
-        return QStringLiteral("it is a symbolic link");
-    if (!S_ISDIR(info.st_mode))
-        return QStringLiteral("it is not a folder");
-    if (info.st_uid != ::geteuid())
-        return QStringLiteral("it belongs to another user");
-    if (info.st_mode & forbidden)
-        return QStringLiteral("other users have access to it");
+    if (status.kind == FileKind::Link)
+        return Unexpected{QStringLiteral("it is a symbolic link")};
+    if (!status.isFolder())
+        return Unexpected{QStringLiteral("it is not a folder")};
+    if (status.owner != currentUserId())
+        return Unexpected{QStringLiteral("it belongs to another user")};
+    if (status.mode & forbidden)
+        return Unexpected{QStringLiteral("other users have access to it")};
     return {};
 }
 
 bool isSafeTemp(const QString& path)
 {
-    struct stat info = {};
-    return ::lstat(encodePath(path).constData(), &info) == 0 &&
-           unsafeBecause(info, S_IWGRP | S_IWOTH).isEmpty();
-}
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
+    const FileStatus status = linkStatus(path);
+    return status.exists() &&
+           safeToRunFrom(status, Permission::GroupWrite | Permission::OthersWrite).has_value();
 }
 
 // The user's cache folder: XDG_CACHE_HOME when it is an absolute path, else
@@ -102,10 +95,10 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
     if (!cache.isEmpty()) {
         const QString path = cache + QStringLiteral("/velloran");
         QDir().mkpath(cache);
-        const QString reason = preparePrivateFolder(path);
-        if (reason.isEmpty())
+        const Expected<void> prepared = preparePrivateFolder(path);
+        if (prepared)
             return {path, {}};
-        problems = QStringLiteral("\"%1\" cannot be used because %2").arg(path, reason);
+        problems = QStringLiteral("\"%1\" cannot be used because %2").arg(path, prepared.error());
     }
     const QString systemTemp = environment.temporaryFolder();
     if (systemTemp.isEmpty()) {
@@ -115,68 +108,50 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
                 noFolderProblem(problems.isEmpty() ? why : problems + u',' + u' ' + why)};
     }
     const QString path = velloran::withoutTrailingSeparators(systemTemp) +
-                         QStringLiteral("/velloran-") + QString::number(::geteuid());
-    const QString reason = preparePrivateFolder(path);
-    if (reason.isEmpty())
+                         QStringLiteral("/velloran-") + QString::number(currentUserId());
+    const Expected<void> prepared = preparePrivateFolder(path);
+    if (prepared)
         return {path, {}};
-    const QString why = QStringLiteral("\"%1\" cannot be used because %2").arg(path, reason);
+    const QString why =
+        QStringLiteral("\"%1\" cannot be used because %2").arg(path, prepared.error());
     return {QString(),
             noFolderProblem(problems.isEmpty() ? why : problems + QStringLiteral(", and ") + why)};
 }
 
-// Makes the private folder, or checks the one already there. Empty when it
-// may be used; else why not. Nothing is written into a folder that fails.
-QString velloran::preparePrivateFolder(const QString& path)
+// Nothing is written into a folder that fails.
+Expected<void> velloran::preparePrivateFolder(const QString& path)
 {
-    const QByteArray native = encodePath(path);
-    const bool created = ::mkdir(native.constData(), 0700) == 0;
-    if (!created && errno != EEXIST)
-        return QStringLiteral("it could not be made (%1)").arg(systemError(errno));
+    const OsError made = makeFolder(path, 0700);
+    if (made.failed() && made.kind() != OsErrorKind::AlreadyExists)
+        return Unexpected{QStringLiteral("it could not be made (%1)").arg(made.systemText())};
 
     // Judge the very folder we opened, not whatever the name points to later.
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info = {};
-    if (fd < 0) {
-        const int error = errno;
-        if (::lstat(native.constData(), &info) == 0 && !unsafeBecause(info, 0).isEmpty())
-            return unsafeBecause(info, 0);
-        return QStringLiteral("it could not be opened (%1)").arg(systemError(error));
+    FileHandle folder = FileHandle::openFolder(path);
+    if (!folder.isOpen()) {
+        const FileStatus seen = linkStatus(path);
+        const Expected<void> safe = seen.exists() ? safeToRunFrom(seen, 0) : Expected<void>();
+        if (!safe)
+            return safe;
+        return Unexpected{
+            QStringLiteral("it could not be opened (%1)").arg(folder.error().systemText())};
     }
     // The umask may have taken rights from the owner of a folder we just made.
-    if (created)
-        ::fchmod(fd, 0700);
-    const bool known = ::fstat(fd, &info) == 0;
-    ::close(fd);
-    if (!known)
-        return QStringLiteral("its status could not be read");
-    return unsafeBecause(info, S_IRWXG | S_IRWXO);
+    if (!made.failed())
+        folder.setMode(0700);
+    const FileStatus status = folder.status();
+    if (!status.exists())
+        return Unexpected{QStringLiteral("its status could not be read")};
+    return safeToRunFrom(status, Permission::GroupAll | Permission::OthersAll);
 }
 
-QString velloran::whyNotWritable(const QString& folder)
+Expected<void> velloran::checkWritable(const QString& folder)
 {
-    QByteArray probe = encodePath(folder + QStringLiteral("/.velloran-probe-XXXXXX"));
-    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
-    int error = errno;
-    if (fd >= 0) {
-        // A full disk still has room for an empty file.
-        const char byte = 0;
-        const bool written = ::write(fd, &byte, 1) == 1;
-        error = errno;
-        ::close(fd);
-        ::unlink(probe.constData());
-        if (written)
-            return {};
-    }
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("you have no permission to write there");
-    case EROFS:
-        return QStringLiteral("it is on a disk that is read-only");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("its disk is full");
-    default:
-        return systemError(error);
-    }
+    TemporaryFile probe(folder + QStringLiteral("/.velloran-probe-"));
+    OsError error = probe.error();
+    // A full disk still has room for an empty file.
+    if (!error.failed())
+        error = probe.file().write(QByteArray(1, '\0'));
+    if (!error.failed())
+        return {};
+    return Unexpected{error.words(FileCall::Write)};
 }

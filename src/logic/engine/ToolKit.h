@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Expected.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -44,10 +46,11 @@ struct WorkFolder
 WorkFolder resolveWorkFolder(const Environment& environment);
 
 // Makes a folder only its owner may use (mode 0700), or checks the one already
-// there. Empty when it may be used; else why not, in plain words.
-QString preparePrivateFolder(const QString& path);
+// there: nothing when it may be used, else why not, in plain words.
+Expected<void> preparePrivateFolder(const QString& path);
 
-// Why a file cannot be made in the folder, in plain words; empty when one can.
-QString whyNotWritable(const QString& folder);
+// Whether a file can be made in the folder: nothing when one can, else why not,
+// in plain words.
+Expected<void> checkWritable(const QString& folder);
 
 } // namespace velloran

@@ -2,83 +2,25 @@
 
 #include "logic/fsutil/PathFunctions.h"
 #include "platform/EventPass.h"
+#include "platform/FileHandle.h"
+#include "platform/Files.h"
+#include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
+#include "platform/TemporaryFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <QFileInfo>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace velloran;
 
 namespace {
-bool statPath(const QString& path, struct stat& info)
+CopyOutcome outcomeForWriteError(const OsError& error)
 {
-    return !path.isEmpty() && ::stat(encodePath(path).constData(), &info) == 0;
-}
-
-// Closes a descriptor on every way out.
-struct Fd
-{
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int release()
-    {
-        const int f = fd;
-        fd = -1;
-        return f;
-    }
-};
-
-bool writeAll(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-bool copyContent(int from, int to)
-{
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (!writeAll(to, buffer, n))
-            return false;
-    }
-}
-
-CopyOutcome outcomeForWriteError(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
+    switch (error.kind()) {
+    case OsErrorKind::NoPermission:
+    case OsErrorKind::ReadOnlyDrive:
         return CopyOutcome::FolderNotWritable;
-    case ENOSPC:
-    case EDQUOT:
+    case OsErrorKind::DiskFull:
         return CopyOutcome::DiskFull;
     default:
         return CopyOutcome::WriteFailed;
@@ -96,34 +38,26 @@ QString linkTarget(const QString& path)
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
-int writeErrorNumber(int error)
+[[noreturn]] void raiseWriteError(const OsError& error)
 {
-    return velloran::errorNumberForErrno(error, velloran::FileCall::Write);
+    throw RuntimeError(velloran::errorNumberFor(error, velloran::FileCall::Write));
 }
 } // namespace
 
 bool FileExists(const QString& path)
 {
-    struct stat info
-    {
-    };
-    return statPath(path, info);
+    return pathStatus(path).exists();
 }
 
 bool FolderExists(const QString& path)
 {
-    struct stat info
-    {
-    };
-    return statPath(path, info) && S_ISDIR(info.st_mode);
+    return pathStatus(path).isFolder();
 }
 
 bool PathExists(const QString& path)
 {
-    struct stat info
-    {
-    };
-    return statPath(path, info) && !S_ISDIR(info.st_mode);
+    const FileStatus status = pathStatus(path);
+    return status.exists() && !status.isFolder();
 }
 
 void KillFile(const QString& path, EventPass* events)
@@ -132,7 +66,7 @@ void KillFile(const QString& path, EventPass* events)
         events->run();
     // A read-only file resists the plain delete, as on Windows; the forced
     // second attempt removes it.
-    if (!isReadOnly(path) && ::unlink(encodePath(path).constData()) == 0)
+    if (!isReadOnly(path) && !removeFile(path).failed())
         return;
     try {
         FsoDeleteFile(path);
@@ -142,13 +76,10 @@ void KillFile(const QString& path, EventPass* events)
 
 void FsoDeleteFile(const QString& path)
 {
-    struct stat info
-    {
-    };
-    if (statPath(path, info) && S_ISDIR(info.st_mode))
+    if (pathStatus(path).isFolder())
         throw RuntimeError(ErrorNumber::FileNotFound);
-    if (::unlink(encodePath(path).constData()) != 0)
-        throw RuntimeError(velloran::errorNumberForErrno(errno, velloran::FileCall::Access, true));
+    if (const OsError error = removeFile(path); error.failed())
+        throw RuntimeError(velloran::errorNumberFor(error, velloran::FileCall::Access, true));
 }
 
 void CopyFileChecked(const QString& source, const QString& destination)
@@ -173,58 +104,34 @@ CopyOutcome FsoCopyFile(const QString& source, const QString& requested)
 {
     // A link stays a link: the file it points to is the one replaced.
     const QString destination = linkTarget(requested);
-    struct stat target
-    {
-    };
-    const bool replacing = statPath(destination, target);
-    if (replacing && !S_ISREG(target.st_mode))
+    const FileStatus target = pathStatus(destination);
+    const bool replacing = target.exists();
+    if (replacing && target.kind != FileKind::File)
         return CopyOutcome::WriteFailed;
     // Renaming over a file needs only the folder's permission: ask whether this
     // user may write the file itself, and keep the owner's bit for root too.
-    if (replacing &&
-        (!(target.st_mode & S_IWUSR) || ::access(encodePath(destination).constData(), W_OK) != 0))
+    if (replacing && (target.readOnly || !mayWrite(destination)))
         return CopyOutcome::TargetReadOnly;
 
-    // Opened without waiting: a named pipe would block the window for good.
-    Fd in{::open(encodePath(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (in.fd < 0)
+    FileHandle in = FileHandle::openForReading(source);
+    if (!in.isOpen())
         return CopyOutcome::SourceMissing;
-    struct stat sourceInfo
-    {
-    };
-    if (::fstat(in.fd, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
+    if (in.status().kind != FileKind::File)
         return CopyOutcome::SourceNotRegular;
-    ::fcntl(in.fd, F_SETFL, ::fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
 
     // Write beside the destination, then rename over it: a failed copy leaves
-    // the earlier file whole and no partial file behind.
-    const QString folder = GetFolderPart(destination);
-    // Hidden and unique, and short whatever the destination's name: a name
-    // derived from it would pass the file system's limit for long names.
-    QByteArray tempName = encodePath(folder + QStringLiteral(".velloran-XXXXXX"));
-    Fd out{::mkostemp(tempName.data(), O_CLOEXEC)};
-    if (out.fd < 0)
-        return outcomeForWriteError(errno);
-    mode_t mode = 0666;
-    if (replacing) {
-        mode = target.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    // On disk before the rename: a power cut leaves the old file or the new one.
-    const bool written =
-        copyContent(in.fd, out.fd) && ::fchmod(out.fd, mode) == 0 && ::fsync(out.fd) == 0;
-    const int writeError = errno;
-    const bool closed = ::close(out.release()) == 0;
-    if (!written || !closed ||
-        ::rename(tempName.constData(), encodePath(destination).constData()) != 0) {
-        const int error = written && closed ? errno : writeError;
-        ::unlink(tempName.constData());
-        return outcomeForWriteError(error);
-    }
-    return CopyOutcome::Copied;
+    // the earlier file whole and no partial file behind. The name is hidden
+    // and unique, and short whatever the destination's name: a name derived
+    // from it would pass the file system's limit for long names.
+    TemporaryFile out(GetFolderPart(destination) + QStringLiteral(".velloran-"));
+    OsError error = out.error();
+    if (!error.failed())
+        error = out.file().copyFrom(in);
+    if (!error.failed())
+        error = out.file().setMode(replacing ? target.mode : newFileMode());
+    if (!error.failed())
+        error = out.replace(destination);
+    return error.failed() ? outcomeForWriteError(error) : CopyOutcome::Copied;
 }
 
 void WriteBytesToFile(const QByteArray& bytes, const QString& path)
@@ -233,11 +140,11 @@ void WriteBytesToFile(const QByteArray& bytes, const QString& path)
         throw RuntimeError(ErrorNumber::BadFileNameOrNumber);
     if (isReadOnly(path))
         throw RuntimeError(ErrorNumber::PathFileAccessError);
-    Fd file{::open(encodePath(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
-    if (file.fd < 0)
-        throw RuntimeError(writeErrorNumber(errno));
-    if (!writeAll(file.fd, bytes.constData(), bytes.size()))
-        throw RuntimeError(writeErrorNumber(errno));
-    if (::close(file.release()) != 0)
-        throw RuntimeError(writeErrorNumber(errno));
+    FileHandle file = FileHandle::openForWriting(path);
+    if (!file.isOpen())
+        raiseWriteError(file.error());
+    if (const OsError error = file.write(bytes); error.failed())
+        raiseWriteError(error);
+    if (const OsError error = file.close(); error.failed())
+        raiseWriteError(error);
 }

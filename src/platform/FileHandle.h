@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/FileStatus.h"
+#include "platform/OsError.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace velloran {
+
+// An open file or folder, closed when it goes.
+class FileHandle final
+{
+public:
+    // Opens a file to read it, without waiting: a named pipe would otherwise
+    // block the program for good. Only a regular file is then read normally.
+    static FileHandle openForReading(const QString& path);
+    // Opens a file to write it from its start, making it (mode 0666 less the
+    // umask) when it is missing.
+    static FileHandle openForWriting(const QString& path);
+    // Opens a folder itself, never through a symbolic link, so that what is
+    // judged afterwards is what was opened, not what the name points to later.
+    static FileHandle openFolder(const QString& path);
+
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Why it could not be opened.
+    const OsError& error() const { return m_error; }
+    FileStatus status() const;
+
+    OsError write(const QByteArray& bytes);
+    // Writes everything `source` has left to read.
+    OsError copyFrom(FileHandle& source);
+    OsError setMode(uint mode);
+    // Returns once the content is on the disk.
+    OsError flushToDisk();
+    OsError close();
+
+private:
+    friend class TemporaryFile;
+    explicit FileHandle(int fd);
+    OsError writeAll(const char* data, qsizetype size);
+
+    int m_fd = -1;
+    OsError m_error;
+};
+
+} // namespace velloran

@@ -1,0 +1,40 @@
+#include "platform/Files.h"
+
+#include "platform/FileSystem.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+using namespace velloran;
+
+OsError velloran::removeFile(const QString& path)
+{
+    return ::unlink(encodePath(path).constData()) == 0 ? OsError() : OsError::last();
+}
+
+OsError velloran::makeFolder(const QString& path, uint mode)
+{
+    return ::mkdir(encodePath(path).constData(), mode_t(mode)) == 0 ? OsError() : OsError::last();
+}
+
+bool velloran::mayWrite(const QString& path)
+{
+    return ::access(encodePath(path).constData(), W_OK) == 0;
+}
+
+uint velloran::newFileMode()
+{
+    // The umask can only be read by setting it.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~uint(mask);
+}
+
+std::optional<qint64> velloran::freeSpace(const QString& folder)
+{
+    struct statvfs info = {};
+    if (::statvfs(encodePath(folder).constData(), &info) != 0)
+        return std::nullopt;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}

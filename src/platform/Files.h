@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/OsError.h"
+
+#include <optional>
+#include <QString>
+
+namespace velloran {
+
+// Removes a file (never a folder). A read-only file goes too: only the
+// folder's permission counts.
+OsError removeFile(const QString& path);
+
+// Makes a folder with `mode`, less the umask.
+OsError makeFolder(const QString& path, uint mode);
+
+// Whether this user may write the file, as the system judges it: root may
+// write what the owner's bits refuse.
+bool mayWrite(const QString& path);
+
+// The permission bits a new file gets: 0666 less the umask.
+uint newFileMode();
+
+// The bytes this user may still write on the folder's drive; nothing when the
+// drive cannot say.
+std::optional<qint64> freeSpace(const QString& folder);
+
+} // namespace velloran

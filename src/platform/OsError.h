@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+namespace velloran {
+
+// What an OS error means to the person who has to act on it.
+enum class OsErrorKind
+{
+    Missing,        // the file, or a folder on its path, is not there
+    AlreadyExists,  // a new name is already taken
+    NoPermission,   // this user may not do it
+    ReadOnlyDrive,  // the drive is mounted read-only
+    DiskFull,       // no room left on the drive, or in the user's quota
+    FileTooLarge,   // larger than the drive (or the process) allows one file to be
+    DriveGone,      // the drive was removed or is failing
+    NameNotAllowed, // the drive refuses a character of the name
+    NameTooLong,    // the name is longer than the drive allows
+    Other,
+};
+
+// What a failed file call was doing, where the error alone does not say.
+enum class FileCall
+{
+    // Reading a status or a listing, opening to read, deleting.
+    Access,
+    // Making a file or writing its content.
+    Write,
+};
+
+// The error a failed OS call gave, by its errno; none after a call that worked.
+// Every sorting of OS errors into kinds and words is here.
+class OsError final
+{
+public:
+    OsError() = default;
+    explicit OsError(int code) : m_code(code) {}
+    // The calling thread's errno, read right after the call that failed.
+    static OsError last();
+
+    bool failed() const { return m_code != 0; }
+    int code() const { return m_code; }
+    OsErrorKind kind() const;
+    // Plain English whatever the locale, about the file or folder the call
+    // concerned ("it", "there"): to follow "because" or a colon.
+    QString words(FileCall call = FileCall::Access) const;
+    // The system's own description, in English whatever the locale.
+    QString systemText() const;
+
+private:
+    int m_code = 0;
+};
+
+} // namespace velloran
