@@ -1,4 +1,5 @@
 #include "logic/fsutil/FileOps.h"
+#include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
 #include "support/TempTree.h"
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void attributes_data();
     void attributes();
     void attributesOfMissingPaths();
+    void statusThroughALinkAndOfTheLink();
     void killFile();
     void copyFileChecked_data();
     void copyFileChecked();
@@ -115,6 +117,30 @@ void TestFileOps::attributesOfMissingPaths()
     };
     QCOMPARE(numberFor(tree.path("nothing.ogg")), 53);
     QCOMPARE(numberFor(tree.path("no/such/a.ogg")), 76);
+}
+
+void TestFileOps::statusThroughALinkAndOfTheLink()
+{
+    const QString file = tree.file("status/f", "12345");
+    ::chmod(QFile::encodeName(file).constData(), 0640);
+    const QString link = tree.path("status/link");
+    QVERIFY(QFile::link(file, link));
+
+    const FileStatus target = pathStatus(link);
+    QCOMPARE(target.kind, FileKind::File);
+    QCOMPARE(target.id, pathStatus(file).id);
+    QCOMPARE(target.size, 5);
+    QCOMPARE(target.owner, currentUserId());
+    QCOMPARE(target.mode, 0640u);
+    QVERIFY(!target.readOnly);
+
+    const FileStatus own = linkStatus(link);
+    QCOMPARE(own.kind, FileKind::Link);
+    QVERIFY(own.id != target.id);
+
+    const FileStatus missing = pathStatus(tree.path("status/none"));
+    QCOMPARE(missing.kind, FileKind::None);
+    QCOMPARE(missing.error.kind(), OsErrorKind::Missing);
 }
 
 void TestFileOps::killFile()

@@ -1,6 +1,7 @@
 #include "platform/LinuxShell.h"
 
 #include "platform/BatchScript.h"
+#include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/Spawn.h"
 
@@ -183,9 +184,9 @@ ShellLaunch LinuxShell::execute(quintptr ownerWindow, const QString& verb, const
             .absoluteFilePath();
     const QByteArray nativePath = encodePath(path);
 
-    struct stat info = {};
-    if (::stat(nativePath.constData(), &info) != 0) {
-        const int error = errno;
+    const FileStatus status = pathStatus(path);
+    if (!status.exists()) {
+        const int error = status.error.code();
         if (looksLikeWebAddress(target))
             return handToDesktop(target);
         if (error == ENOENT)
@@ -194,7 +195,7 @@ ShellLaunch LinuxShell::execute(quintptr ownerWindow, const QString& verb, const
                                       : LaunchCode::PathNotFound);
         return withoutProcess(launchCodeFor(error));
     }
-    if (S_ISDIR(info.st_mode))
+    if (status.isFolder())
         return handToDesktop(path);
 
     velloran::SpawnOptions options;
@@ -213,7 +214,7 @@ ShellLaunch LinuxShell::execute(quintptr ownerWindow, const QString& verb, const
             return withoutProcess(LaunchCode::NoAssociation);
         return error ? withoutProcess(launchCodeFor(error)) : started(pid);
     }
-    if (S_ISREG(info.st_mode) && ::access(nativePath.constData(), X_OK) == 0) {
+    if (status.kind == FileKind::File && ::access(nativePath.constData(), X_OK) == 0) {
         const int error = velloran::spawnProcess(
             nativePath, QList<QByteArray>{nativePath} + splitBatchWords(encodePath(parameters)),
             options, pid);
