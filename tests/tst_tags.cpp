@@ -49,7 +49,7 @@ QString pngBase64()
 }
 
 // The ID3v2 frames as another program reads them: mutagen, the frames as they
-// are in the file (no conversion to ID3v2.4). One "KEY=text" line a frame, KEY
+// are in the ID3v2 tag (not made ID3v2.4, no ID3v1 mixed in). One "KEY=text" line a frame, KEY
 // as mutagen names it (TXXX:name, COMM:description:language, APIC:description),
 // the texts of one frame joined by " | "; a "KEY.encoding=N" line each text
 // frame; a picture as "MIME type base64".
@@ -57,7 +57,7 @@ const char* const kMutagenDump = R"(
 import base64, sys
 from mutagen.id3 import ID3
 lines = []
-for frame in ID3(sys.argv[1], translate=False).values():
+for frame in ID3(sys.argv[1], translate=False, load_v1=False).values():
     key = frame.HashKey
     if frame.FrameID == 'APIC':
         value = '%s %d %s' % (frame.mime, frame.type, base64.b64encode(frame.data).decode())
@@ -247,6 +247,8 @@ void TestTags::mapped_data()
     row("same track number twice", {"TRACKNUMBER=3", "TRACKNUMBER=3"}, {"TRCK=3"});
     row("second track total", {"TRACKNUMBER=3", "TRACKTOTAL=12", "TOTALTRACKS=13"}, {"TRCK=3/12"},
         {}, true);
+    row("same musicbrainz track twice", {"MUSICBRAINZ_TRACKID=e5", "MUSICBRAINZ_TRACKID=e5"},
+        {"UFID:http://musicbrainz.org=e5"});
     row("second musicbrainz track", {"MUSICBRAINZ_TRACKID=e5", "MUSICBRAINZ_TRACKID=f6"},
         {"UFID:http://musicbrainz.org=e5"}, {}, true);
     // Pictures.
@@ -301,6 +303,7 @@ void TestTags::mapped()
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith(QByteArray("ID3\x03", 4)));
     QVERIFY(bytes.contains(audio.readAll()));
+    QCOMPARE(file.permissions(), audio.permissions());
 }
 
 void TestTags::id3v1_data()

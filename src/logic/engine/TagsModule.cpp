@@ -293,15 +293,14 @@ bool parseCommentHeader(QByteArray& header, SourceTags& tags)
         const qsizetype valueSize = *entry - equals - 1;
         if (name == u"METADATA_BLOCK_PICTURE" || name == u"COVERART") {
             const std::optional<qsizetype> decoded = decodeBase64InPlace(value, valueSize);
-            std::optional<TagPicture> picture;
-            if (decoded && name == u"COVERART")
+            if (decoded && name == u"COVERART") {
                 covers.append(QByteArray(value, *decoded));
-            else if (decoded)
-                picture = parsePictureBlock(value, *decoded);
-            if (picture)
+            } else if (const std::optional<TagPicture> picture =
+                           decoded ? parsePictureBlock(value, *decoded) : std::nullopt) {
                 tags.pictures.append(*picture);
-            else if (!decoded || name != u"COVERART")
+            } else {
                 tags.incomplete = true;
+            }
             continue;
         }
         QStringList values{textOf(value, valueSize)};
@@ -472,8 +471,9 @@ Id3Plan planFor(const SourceTags& tags)
         if (totals)
             totals->clear();
     }
-    if (QStringList* ids = valuesOf("MUSICBRAINZ_TRACKID"); ids && distinct(*ids).size() > 1) {
-        plan.losesValues = true;
+    // One track identifier is all the identifier frame holds.
+    if (QStringList* ids = valuesOf("MUSICBRAINZ_TRACKID")) {
+        plan.losesValues = plan.losesValues || distinct(*ids).size() > 1;
         *ids = ids->mid(0, 1);
     }
     // Frames ID3v2.3 lacks, which TagLib leaves out of such a tag, and the
@@ -658,18 +658,21 @@ Span audioOf(QFile& file)
     return {begin, end - begin};
 }
 
-bool copyAudio(QFile& from, const Span& audio, QSaveFile& to)
+// The reason, when the audio could not be copied.
+std::optional<QString> copyAudio(QFile& from, const Span& audio, QSaveFile& to)
 {
     constexpr qint64 kChunk = 1 << 20;
     if (!from.seek(audio.at))
-        return false;
+        return from.errorString();
     for (qint64 left = audio.size; left > 0;) {
         const QByteArray chunk = from.read(std::min(kChunk, left));
-        if (chunk.isEmpty() || to.write(chunk) != chunk.size())
-            return false;
+        if (chunk.isEmpty())
+            return from.errorString();
+        if (to.write(chunk) != chunk.size())
+            return to.errorString();
         left -= chunk.size();
     }
-    return true;
+    return std::nullopt;
 }
 
 std::optional<QString> writeTags(const SourceTags& tags, const QString& mp3Path)
@@ -700,9 +703,10 @@ std::optional<QString> writeTags(const SourceTags& tags, const QString& mp3Path)
     if (!target.open(QIODevice::WriteOnly))
         return target.errorString();
     const bool hasTag = !frames.isEmpty() || !tags.pictures.isEmpty();
-    bool written = true;
+    std::optional<QString> failure;
     const auto write = [&](const QByteArray& bytes) {
-        written = written && target.write(bytes) == bytes.size();
+        if (!failure && target.write(bytes) != bytes.size())
+            failure = target.errorString();
     };
     if (hasTag) {
         write(QByteArray("ID3\x03\x00\x00", 6) + syncSafe(tagSize));
@@ -713,13 +717,12 @@ std::optional<QString> writeTags(const SourceTags& tags, const QString& mp3Path)
         }
         write(QByteArray(kPaddingSize, '\0'));
     }
-    written = written && copyAudio(source, audio, target);
+    if (!failure)
+        failure = copyAudio(source, audio, target);
     write(QByteArray(id3v1.data(), int(id3v1.size())));
-    if (!written) {
-        const QString why =
-            target.errorString().isEmpty() ? source.errorString() : target.errorString();
+    if (failure) {
         target.cancelWriting();
-        return why;
+        return failure;
     }
     if (!target.commit())
         return target.errorString();
