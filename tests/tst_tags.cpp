@@ -48,11 +48,11 @@ QString pngBase64()
     return QString::fromLatin1(tinyPng().toBase64());
 }
 
-// The ID3v2 frames as another program reads them: mutagen, the frames as they
-// are in the ID3v2 tag (not made ID3v2.4, no ID3v1 mixed in). One "KEY=text" line a frame, KEY
-// as mutagen names it (TXXX:name, COMM:description:language, APIC:description),
-// the texts of one frame joined by " | "; a "KEY.encoding=N" line each text
-// frame; a picture as "MIME type base64".
+// The ID3v2 frames as another program reads them: mutagen, the frames as the
+// tag holds them (not made ID3v2.4, nothing of ID3v1 mixed in). One "KEY=text"
+// line a frame, KEY as mutagen names it (TXXX:name, COMM:description:language,
+// APIC:description), the texts of one frame joined by " | "; a
+// "KEY.encoding=N" line each text frame; a picture as "MIME type base64".
 const char* const kMutagenDump = R"(
 import base64, sys
 from mutagen.id3 import ID3
