@@ -274,10 +274,13 @@ int CoverMemoryChild(const QString& source, const QString& scratch)
     ScriptedUserInterface ui;
     FakeWindowHost host;
     host.list.appendRows({source});
-    host.folderText = out + u'/';
-    ConversionRun run(host, ui, shell, environment);
+    SettingsStore settings(scratch + QStringLiteral("/settings.ini"));
+    OutputOptions options(settings, ui);
+    options.setOption(1, true);
+    options.setFolder(out + u'/');
+    ConversionRun run(host, options, ui, shell, environment);
     run.setPauseMilliseconds(0);
-    run.PushButton2_Click();
+    run.convertList();
     // Every tag carried, or the figure measured something else.
     if (ui.boxTexts() != QStringList{QLatin1String(RunMessage::Done)} ||
         missingResults({source}, out).size() > 0)
