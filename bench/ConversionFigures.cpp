@@ -9,10 +9,12 @@
 #include "logic/settings/SettingsStore.h"
 #include "Measure.h"
 #include "PairedShell.h"
+#include "support/AudioFixtures.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeWindowHost.h"
 #include "support/ScriptedUserInterface.h"
 
+#include <cstdio>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -170,7 +172,7 @@ void tagCostFigure(BenchReport& report, const QString& scratch, const QString& m
         QFile::copy(mp3, copy);
         const qint64 start = Measure::nowNs();
         const SourceTags tags = readOggVorbisTags(ogg, modules);
-        const bool written = writeMp3Tags(tags, copy, modules);
+        const bool written = writeMp3Tags(tags, copy, modules).has_value();
         spent += Measure::nowNs() - start;
         if (!written || tags.pictures.size() != 1) {
             report.failure(QStringLiteral("carrying tags"), QStringLiteral("not carried"));
@@ -225,4 +227,100 @@ void CostPerItemFigure(BenchReport& report, const QString& scratch)
     tagCostFigure(report, scratch,
                   out + u'/' + QFileInfo(sources.first()).completeBaseName() +
                       QStringLiteral(".mp3"));
+}
+
+namespace {
+constexpr qint64 kCoverBytes = 25800000; // 24.6 MiB
+constexpr int kCoverRuns = 3;
+
+// A picture block of `size` bytes of image: front cover, PNG.
+QByteArray coverBlock(qint64 size)
+{
+    QByteArray block;
+    const auto be32 = [&block](quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            block += char(value >> shift);
+    };
+    be32(3);
+    be32(9);
+    block += "image/png";
+    be32(0);
+    for (int field = 0; field < 4; ++field)
+        be32(0);
+    be32(quint32(size));
+    block += QByteArray("\x89PNG\r\n\x1a\n", 8);
+    block.resize(block.size() + size - 8, '\x42');
+    return block;
+}
+
+// The peak memory of a child process converting `source`, in MiB; 0 when the
+// run failed.
+double runPeakMiB(const QString& source, const QString& scratch)
+{
+    const QByteArray out =
+        Measure::runCapturing(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--cover-memory-child"), source, scratch});
+    return Measure::kibToMiB(out.trimmed().toLongLong());
+}
+} // namespace
+
+int CoverMemoryChild(const QString& source, const QString& scratch)
+{
+    const QString out = Measure::privateFolder(scratch + QStringLiteral("/out"));
+    PairedShell shell{QString()};
+    FakeEnvironment environment;
+    environment.variables.insert(QStringLiteral("TEMP"),
+                                 Measure::privateFolder(scratch + QStringLiteral("/work")));
+    ScriptedUserInterface ui;
+    FakeWindowHost host;
+    host.list.appendRows({source});
+    SettingsStore settings(scratch + QStringLiteral("/settings.ini"));
+    OutputOptions options(settings, ui);
+    options.setOption(1, true);
+    options.setFolder(out + u'/');
+    ConversionRun run(host, options, ui, shell, environment);
+    run.setPauseMilliseconds(0);
+    run.convertList();
+    // Every tag carried, or the figure measured something else.
+    if (ui.boxTexts() != QStringList{QLatin1String(RunMessage::Done)} ||
+        missingResults({source}, out).size() > 0)
+        return 1;
+    std::printf("%lld\n", Measure::statusKiB("VmHWM"));
+    return 0;
+}
+
+void CoverMemoryFigure(BenchReport& report, const QString& scratch)
+{
+    const double coverMiB = double(kCoverBytes) / (1024 * 1024);
+    report.section(QStringLiteral("6. Tags with a %1 MiB cover: one file of %2 s, its peak memory "
+                                  "vs the same file without the cover, median of %3")
+                       .arg(coverMiB, 0, 'f', 1)
+                       .arg(kShortSeconds)
+                       .arg(kCoverRuns));
+    QStringList made;
+    if (!Measure::makeOggFiles(scratch + QStringLiteral("/cover/%1.ogg"), 2, kShortSeconds, made)) {
+        report.failure(QStringLiteral("making the Ogg files"), QStringLiteral("oggenc failed"));
+        return;
+    }
+    const QList<QByteArray> fields = {"TITLE=A title", "ARTIST=An artist", "ALBUM=An album",
+                                      "TRACKNUMBER=3", "DATE=2021"};
+    if (!AudioFixtures::replaceComments(made[0], fields) ||
+        !AudioFixtures::replaceComments(
+            made[1], fields + QList<QByteArray>{"METADATA_BLOCK_PICTURE=" +
+                                                coverBlock(kCoverBytes).toBase64()})) {
+        report.failure(QStringLiteral("tagging the files"), QStringLiteral("not written"));
+        return;
+    }
+    QList<double> without, with;
+    for (int r = 0; r < kCoverRuns; ++r) {
+        without << runPeakMiB(made[0], scratch + QStringLiteral("/cover/run-%1a").arg(r));
+        with << runPeakMiB(made[1], scratch + QStringLiteral("/cover/run-%1b").arg(r));
+        if (without.last() <= 0 || with.last() <= 0) {
+            report.failure(QStringLiteral("the run"), QStringLiteral("a child process failed"));
+            return;
+        }
+    }
+    report.deltaTarget(QStringLiteral("peak memory (VmHWM), with the cover vs without"),
+                       Measure::median(with), Measure::median(without), BenchReport::Unit::MiB,
+                       3 * coverMiB);
 }

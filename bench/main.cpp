@@ -1,5 +1,5 @@
 // velloran-bench [FIGURE...]: measures the figures (all, or those named by
-// their numbers 1 to 5) and prints each next to its baseline from the same
+// their numbers 1 to 6) and prints each next to its baseline from the same
 // run. Exits with 1 when a figure misses its target.
 #include "BenchReport.h"
 #include "Figures.h"
@@ -19,6 +19,8 @@ int main(int argc, char* argv[])
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.size() == 2 && arguments[0] == QLatin1String("--list-memory-child"))
         return ListMemoryChild(arguments[1].toInt());
+    if (arguments.size() == 3 && arguments[0] == QLatin1String("--cover-memory-child"))
+        return CoverMemoryChild(arguments[1], arguments[2]);
 
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
@@ -35,6 +37,7 @@ int main(int argc, char* argv[])
         [&] { ListAtScaleFigure(report); },
         [&] { StartUpFigure(report); },
         [&] { CostPerItemFigure(report, scratch.path()); },
+        [&] { CoverMemoryFigure(report, scratch.path()); },
     };
     const qint64 start = Measure::nowNs();
     for (qsizetype i = 0; i < figures.size(); ++i) {

@@ -1,19 +1,18 @@
+#include "logic/engine/Tags.h"
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
 
 #include <QProcess>
 #include <QtEndian>
 #include <QtTest>
-#include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/textidentificationframe.h>
 
 using namespace velloran;
 
 namespace {
+const QString kModules = QStringLiteral(VELLORAN_BIN_DIR);
+
 // A FLAC picture block, as METADATA_BLOCK_PICTURE carries it in base64.
-QByteArray pictureBlock(const QByteArray& png, const QByteArray& description)
+QByteArray pictureBlock(const QByteArray& png, const QByteArray& description, quint32 type = 3)
 {
     QByteArray block;
     const auto be32 = [&block](quint32 value) {
@@ -22,7 +21,7 @@ QByteArray pictureBlock(const QByteArray& png, const QByteArray& description)
         block.append(bytes, 4);
     };
     const QByteArray mime("image/png");
-    be32(3);
+    be32(type);
     be32(mime.size());
     block += mime;
     be32(description.size());
@@ -44,126 +43,350 @@ QByteArray tinyPng()
                                "0049454e44ae426082");
 }
 
-// The frames of an MP3's ID3v2 tag, by ID: their texts, as one string each.
-QMultiMap<QByteArray, QString> framesOf(const QString& mp3)
+QString pngBase64()
 {
-    QMultiMap<QByteArray, QString> frames;
-    TagLib::MPEG::File file(QFile::encodeName(mp3).constData(), false);
-    if (!file.hasID3v2Tag())
-        return frames;
-    for (const TagLib::ID3v2::Frame* frame : file.ID3v2Tag()->frameList()) {
-        const QByteArray id(frame->frameID().data(), int(frame->frameID().size()));
-        QString text = QString::fromUtf8(frame->toString().toCString(true));
-        if (id == "APIC") {
-            const auto* picture = static_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame);
-            text = QString::fromLatin1(
-                QByteArray(picture->picture().data(), int(picture->picture().size())).toBase64());
-        }
-        frames.insert(id, text);
+    return QString::fromLatin1(tinyPng().toBase64());
+}
+
+// The ID3v2 frames as another program reads them: mutagen, the frames as the
+// tag holds them (not made ID3v2.4, nothing of ID3v1 mixed in). One "KEY=text"
+// line a frame, KEY as mutagen names it (TXXX:name, COMM:description:language,
+// APIC:description), the texts of one frame joined by " | "; a
+// "KEY.encoding=N" line each text frame; a picture as "MIME type base64".
+const char* const kMutagenDump = R"(
+import base64, sys
+from mutagen.id3 import ID3
+lines = []
+for frame in ID3(sys.argv[1], translate=False, load_v1=False).values():
+    key = frame.HashKey
+    if frame.FrameID == 'APIC':
+        value = '%s %d %s' % (frame.mime, frame.type, base64.b64encode(frame.data).decode())
+    elif frame.FrameID == 'UFID':
+        value = frame.data.decode('utf-8')
+    elif hasattr(frame, 'text'):
+        texts = frame.text if isinstance(frame.text, list) else [frame.text]
+        value = ' | '.join(str(text) for text in texts)
+    else:
+        value = str(frame)
+    lines.append(key + '=' + value)
+    if hasattr(frame, 'encoding'):
+        lines.append('%s.encoding=%d' % (key, frame.encoding))
+sys.stdout.buffer.write('\n'.join(lines).encode('utf-8'))
+)";
+
+QStringList mutagenFrames(const QString& mp3)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(kMutagenDump), mp3});
+    if (!python.waitForFinished() || python.exitCode() != 0) {
+        qWarning("mutagen failed: %s", python.readAllStandardError().constData());
+        return {QStringLiteral("mutagen failed")};
     }
-    return frames;
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The ID3v1 tag at the end of the file: its title, artist and album fields.
+QList<QByteArray> id3v1Fields(const QString& mp3)
+{
+    QFile file(mp3);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(file.size() - 128))
+        return {};
+    const QByteArray tag = file.read(128);
+    if (!tag.startsWith("TAG"))
+        return {};
+    QList<QByteArray> fields;
+    for (const int at : {3, 33, 63}) {
+        const QByteArray field = tag.mid(at, 30);
+        fields << field.left(field.indexOf('\0') < 0 ? 30 : field.indexOf('\0'));
+    }
+    return fields;
 }
 } // namespace
 
-// The source's tags and pictures go with the music into the MP3.
+// The source's tags and pictures go with the music into the MP3, under the
+// names taggers and players look for; a file that loses any of them is named.
 class TestTags final : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { f = std::make_unique<RunFixture>(); }
-    void carried_data();
-    void carried();
+    void initTestCase();
+    void mapped_data();
+    void mapped();
+    void id3v1_data();
+    void id3v1();
+    void listedAfterRun_data();
+    void listedAfterRun();
+    void writeFailureHasReason();
 
 private:
-    std::unique_ptr<RunFixture> f;
+    // The tags of `fields` read from an Ogg file and written into a fresh MP3;
+    // `incomplete` tells whether the source counted as partly carried.
+    QString carry(const QList<QByteArray>& fields, bool& incomplete);
+
+    QTemporaryDir m_scratch;
+    QString m_ogg;
+    QString m_mp3;
 };
 
-void TestTags::carried_data()
+void TestTags::initTestCase()
 {
-    QTest::addColumn<QStringList>("comments"); // FIELD=value, as vorbiscomment takes them
-    QTest::addColumn<QStringList>("expected"); // FRAME=text that must be in the MP3
-    QTest::addColumn<bool>("partly");          // reported as saved without some tags
-    QTest::newRow("plain ASCII") << QStringList{"TITLE=Dawn",    "ARTIST=Ana",    "ALBUM=Field",
-                                                "TRACKNUMBER=3", "TRACKTOTAL=12", "DATE=2021",
-                                                "GENRE=Ambient"}
-                                 << QStringList{"TIT2=Dawn", "TPE1=Ana", "TALB=Field",  "TRCK=3/12",
-                                                "TDRC=2021", "raw=TYER", "TCON=Ambient"}
-                                 << false;
-    QTest::newRow("totals under their other names")
-        << QStringList{"TRACKNUMBER=4", "TOTALTRACKS=9", "DISCNUMBER=1", "TOTALDISCS=2"}
-        << QStringList{"TRCK=4/9", "TPOS=1/2"} << false;
-    QTest::newRow("Cyrillic, Japanese and an emoji")
-        << QStringList{"TITLE=Путь домой", "ARTIST=坂本", "ALBUM=Songs 🎵"}
-        << QStringList{"TIT2=Путь домой", "TPE1=坂本", "TALB=Songs 🎵", "utf16=TIT2"} << false;
-    QTest::newRow("three artists") << QStringList{"ARTIST=One", "ARTIST=Two", "ARTIST=Three"}
-                                   << QStringList{"TPE1=One / Two / Three"} << false;
-    QTest::newRow("custom and ReplayGain fields")
-        << QStringList{"MOOD=calm", "REPLAYGAIN_TRACK_GAIN=-6.50 dB", "COMMENT=live take"}
-        << QStringList{"TXXX=[MOOD] calm", "TXXX=[REPLAYGAIN_TRACK_GAIN] -6.50 dB",
-                       "COMM=live take"}
-        << false;
-    QTest::newRow("a cover picture")
-        << QStringList{"TITLE=Cover", "METADATA_BLOCK_PICTURE=" +
-                                          QString::fromLatin1(pictureBlock(tinyPng(), "front"))}
-        << QStringList{"TIT2=Cover", "APIC=" + QString::fromLatin1(tinyPng().toBase64())} << false;
-    QTest::newRow("no tags at all") << QStringList{} << QStringList{} << false;
-    QTest::newRow("a damaged picture")
-        << QStringList{"TITLE=Still here", "METADATA_BLOCK_PICTURE=bm90IGEgcGljdHVyZQ=="}
-        << QStringList{"TIT2=Still here"} << true;
+    QVERIFY(m_scratch.isValid());
+    m_ogg = m_scratch.filePath(QStringLiteral("plain.ogg"));
+    m_mp3 = m_scratch.filePath(QStringLiteral("plain.mp3"));
+    const QString wav = m_scratch.filePath(QStringLiteral("plain.wav"));
+    QVERIFY(AudioFixtures::writeOgg(m_ogg, 0.3));
+    QVERIFY(AudioFixtures::writeWav(wav, 0.3));
+    QProcess lame;
+    lame.start(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, m_mp3});
+    QVERIFY(lame.waitForFinished() && lame.exitCode() == 0);
 }
 
-void TestTags::carried()
+QString TestTags::carry(const QList<QByteArray>& fields, bool& incomplete)
 {
-    QFETCH(QStringList, comments);
-    QFETCH(QStringList, expected);
-    QFETCH(bool, partly);
-    const QString source = f->ogg("in/a.ogg", 0.5);
-    if (!comments.isEmpty()) {
-        QStringList arguments{"-w"};
-        for (const QString& comment : comments)
-            arguments << "-t" << comment;
-        arguments << source;
-        QProcess tagger;
-        tagger.start("vorbiscomment", arguments);
-        QVERIFY(tagger.waitForFinished() && tagger.exitCode() == 0);
-    }
-    f->host.list << source;
-    f->run();
-    const QString message = f->ui.boxTexts().value(0);
-    QCOMPARE(message, partly ? "Done.\n\nSaved without some of their tags:\n" + source
-                             : QStringLiteral("Done."));
+    const QString ogg = m_scratch.filePath(QStringLiteral("tagged.ogg"));
+    const QString mp3 = m_scratch.filePath(QStringLiteral("tagged.mp3"));
+    QFile::remove(ogg);
+    QFile::remove(mp3);
+    if (!QFile::copy(m_ogg, ogg) || !QFile::copy(m_mp3, mp3) ||
+        !AudioFixtures::replaceComments(ogg, fields))
+        return {};
+    const SourceTags tags = readOggVorbisTags(ogg, kModules);
+    incomplete = tags.incomplete;
+    const Expected<void> written = writeMp3Tags(tags, mp3, kModules);
+    return written ? mp3 : QString();
+}
 
-    const QString mp3 = f->tree.path("out/a.mp3");
-    QVERIFY(qAbs(AudioFixtures::mp3Duration(mp3) - 0.5) < 0.15);
+void TestTags::mapped_data()
+{
+    QTest::addColumn<QList<QByteArray>>("fields");
+    QTest::addColumn<QStringList>("expected"); // lines mutagen must read
+    QTest::addColumn<QStringList>("absent");   // frames it must not find
+    QTest::addColumn<bool>("incomplete");      // a value does not reach the MP3 whole
+
+    const auto row = [](const char* name, const QList<QByteArray>& fields,
+                        const QStringList& expected, const QStringList& absent = {},
+                        bool incomplete = false) {
+        QTest::newRow(name) << fields << expected << absent << incomplete;
+    };
+    // The standard frames.
+    row("title", {"TITLE=Dawn"}, {"TIT2=Dawn", "TIT2.encoding=0"});
+    row("artist", {"ARTIST=Ana"}, {"TPE1=Ana"});
+    row("album", {"ALBUM=Field"}, {"TALB=Field"});
+    row("album artist", {"ALBUMARTIST=Various"}, {"TPE2=Various"}, {"TPE1"});
+    row("composer", {"COMPOSER=Satie"}, {"TCOM=Satie"}, {"TEXT"});
+    row("lyricist", {"LYRICIST=Prévert"}, {"TEXT=Prévert"});
+    row("conductor", {"CONDUCTOR=Solti"}, {"TPE3=Solti"});
+    row("genre", {"GENRE=Ambient"}, {"TCON=Ambient"});
+    row("artist sort", {"ARTISTSORT=Beatles, The"}, {"TSOP=Beatles, The"});
+    row("album sort", {"ALBUMSORT=White"}, {"TSOA=White"});
+    row("title sort", {"TITLESORT=Day"}, {"TSOT=Day"});
+    row("album artist sort", {"ALBUMARTISTSORT=Various"}, {"TSO2=Various"});
+    row("compilation", {"COMPILATION=1"}, {"TCMP=1"});
+    row("media", {"MEDIA=CD"}, {"TMED=CD"});
+    row("language", {"LANGUAGE=fra"}, {"TLAN=fra"});
+    row("encoded by", {"ENCODEDBY=Someone"}, {"TENC=Someone"});
+    row("encoded_by", {"ENCODED_BY=Someone"}, {"TENC=Someone"}, {"TXXX:ENCODED_BY"});
+    row("encoded-by", {"ENCODED-BY=Someone"}, {"TENC=Someone"}, {"TXXX:ENCODED-BY"});
+    row("subtitle", {"SUBTITLE=Live"}, {"TIT3=Live"});
+    row("copyright", {"COPYRIGHT=2021 Ana"}, {"TCOP=2021 Ana"});
+    row("isrc", {"ISRC=USRC17607839"}, {"TSRC=USRC17607839"});
+    row("bpm", {"BPM=120"}, {"TBPM=120"});
+    row("label", {"LABEL=Warp"}, {"TPUB=Warp"});
+    row("organization", {"ORGANIZATION=Warp"}, {"TPUB=Warp"}, {"TXXX:ORGANIZATION"});
+    row("organization and label", {"ORGANIZATION=Warp", "LABEL=Bleep", "LABEL=Warp"},
+        {"TPUB=Warp / Bleep"});
+    // Numbers, dates.
+    row("track without total", {"TRACKNUMBER=7"}, {"TRCK=7"});
+    row("track and total", {"TRACKNUMBER=3", "TRACKTOTAL=12"}, {"TRCK=3/12"}, {"TXXX:TRACKTOTAL"});
+    row("total under its other name", {"TOTALTRACKS=9", "TRACKNUMBER=4"}, {"TRCK=4/9"});
+    row("total alone", {"TRACKTOTAL=9"}, {"TXXX:TRACKTOTAL=9"}, {"TRCK"});
+    row("disc and total", {"DISCNUMBER=1", "DISCTOTAL=2"}, {"TPOS=1/2"});
+    row("disc total, other name", {"DISCNUMBER=1", "TOTALDISCS=2"}, {"TPOS=1/2"});
+    row("year", {"DATE=2021"}, {"TYER=2021"}, {"TXXX:DATE"});
+    row("full date", {"DATE=2021-05-03"}, {"TYER=2021", "TDAT=0305"}, {"TXXX:DATE"});
+    row("date as words", {"DATE=May 2021"}, {"TXXX:DATE=May 2021"}, {"TYER"});
+    row("original year", {"ORIGINALDATE=2001"}, {"TORY=2001"}, {"TXXX:ORIGINALDATE"});
+    row("original date", {"ORIGINALDATE=2001-04-05"},
+        {"TORY=2001", "TXXX:ORIGINALDATE=2001-04-05"});
+    // Comments, lyrics.
+    row("comment", {"COMMENT=live take"}, {"COMM::eng=live take"});
+    row("description alone", {"DESCRIPTION=notes"}, {"COMM::eng=notes"});
+    row("description and comment", {"DESCRIPTION=notes", "COMMENT=live take"},
+        {"COMM::eng=live take", "COMM:DESCRIPTION:eng=notes"});
+    row("lyrics", {"LYRICS=la la"}, {"USLT:LYRICS:eng=la la"});
+    row("unsynced lyrics", {"UNSYNCEDLYRICS=la la"}, {"USLT:LYRICS:eng=la la"},
+        {"TXXX:UNSYNCEDLYRICS"});
+    // User texts under the names taggers give them.
+    row("acoustid", {"ACOUSTID_ID=0d3c"}, {"TXXX:Acoustid Id=0d3c"});
+    row("release type", {"RELEASETYPE=album"}, {"TXXX:MusicBrainz Album Type=album"});
+    row("release status", {"RELEASESTATUS=official"}, {"TXXX:MusicBrainz Album Status=official"});
+    row("release country", {"RELEASECOUNTRY=GB"}, {"TXXX:MusicBrainz Album Release Country=GB"});
+    row("musicbrainz album", {"MUSICBRAINZ_ALBUMID=a1"}, {"TXXX:MusicBrainz Album Id=a1"});
+    row("musicbrainz artist", {"MUSICBRAINZ_ARTISTID=b2"}, {"TXXX:MusicBrainz Artist Id=b2"});
+    row("musicbrainz release group", {"MUSICBRAINZ_RELEASEGROUPID=c3"},
+        {"TXXX:MusicBrainz Release Group Id=c3"});
+    row("musicbrainz disc", {"MUSICBRAINZ_DISCID=d4"}, {"TXXX:MusicBrainz Disc Id=d4"});
+    row("musicbrainz track", {"MUSICBRAINZ_TRACKID=e5"}, {"UFID:http://musicbrainz.org=e5"});
+    row("replaygain", {"REPLAYGAIN_TRACK_GAIN=-6.50 dB", "REPLAYGAIN_ALBUM_PEAK=0.98"},
+        {"TXXX:REPLAYGAIN_TRACK_GAIN=-6.50 dB", "TXXX:REPLAYGAIN_ALBUM_PEAK=0.98"});
+    row("mood", {"MOOD=calm"}, {"TXXX:MOOD=calm"});
+    row("custom, two values", {"SETTING=studio", "SETTING=live"}, {"TXXX:SETTING=studio / live"});
+    // Text.
+    row("three artists", {"ARTIST=One", "ARTIST=Two", "ARTIST=Three"}, {"TPE1=One / Two / Three"});
+    row("Cyrillic, Japanese and an emoji", {"TITLE=Путь домой", "ARTIST=坂本", "ALBUM=Songs 🎵"},
+        {"TIT2=Путь домой", "TIT2.encoding=1", "TPE1=坂本", "TALB=Songs 🎵"});
+    row("lower-case names", {"title=Dawn", "Artist=Ana"}, {"TIT2=Dawn", "TPE1=Ana"});
+    row("Latin-1, not UTF-8", {"TITLE=Caf\xe9 del Mar"}, {"TIT2=Café del Mar"});
+    row("Windows-1252 quotes", {"TITLE=\x93Hi\x94 \x96 there"}, {"TIT2=“Hi” – there"});
+    row("a NUL byte", {QByteArray("TITLE=Side A\0Side B", 19)}, {"TIT2=Side A / Side B"}, {}, true);
+    row("a field without a name", {"TITLE=Dawn", "no equals sign"}, {"TIT2=Dawn"}, {}, true);
+    // Values ID3 has no room for.
+    row("second track number", {"TRACKNUMBER=3", "TRACKNUMBER=4"}, {"TRCK=3"}, {}, true);
+    row("same track number twice", {"TRACKNUMBER=3", "TRACKNUMBER=3"}, {"TRCK=3"});
+    row("second track total", {"TRACKNUMBER=3", "TRACKTOTAL=12", "TOTALTRACKS=13"}, {"TRCK=3/12"},
+        {}, true);
+    row("same musicbrainz track twice", {"MUSICBRAINZ_TRACKID=e5", "MUSICBRAINZ_TRACKID=e5"},
+        {"UFID:http://musicbrainz.org=e5"});
+    row("second musicbrainz track", {"MUSICBRAINZ_TRACKID=e5", "MUSICBRAINZ_TRACKID=f6"},
+        {"UFID:http://musicbrainz.org=e5"}, {}, true);
+    // Pictures.
+    const QByteArray png = tinyPng();
+    row("picture", {"TITLE=Cover", "METADATA_BLOCK_PICTURE=" + pictureBlock(png, "front")},
+        {"APIC:front=image/png 3 " + pngBase64()});
+    row("back cover", {"METADATA_BLOCK_PICTURE=" + pictureBlock(png, "", 4)},
+        {"APIC:=image/png 4 " + pngBase64()});
+    row("picture type out of range", {"METADATA_BLOCK_PICTURE=" + pictureBlock(png, "", 25)},
+        {"APIC:=image/png 0 " + pngBase64()});
+    row("picture with a UTF-16 description",
+        {"METADATA_BLOCK_PICTURE=" + pictureBlock(png, "Vorderseite – groß")},
+        {"APIC:Vorderseite – groß=image/png 3 " + pngBase64()});
+    row("old-style cover", {"COVERART=" + png.toBase64(), "COVERARTMIME=image/png"},
+        {"APIC:=image/png 3 " + pngBase64()}, {"TXXX:COVERARTMIME", "TXXX:COVERART"});
+    row("old-style cover, type from its bytes", {"COVERART=" + png.toBase64()},
+        {"APIC:=image/png 3 " + pngBase64()});
+    row("damaged picture", {"TITLE=Still here", "METADATA_BLOCK_PICTURE=bm90IGEgcGljdHVyZQ=="},
+        {"TIT2=Still here"}, {"APIC:"}, true);
+    row("damaged picture, lower-case name",
+        {"TITLE=Dawn", "metadata_block_picture=bm90IGEgcGljdHVyZQ=="}, {"TIT2=Dawn"}, {"APIC:"},
+        true);
+    row("damaged picture beside an old-style cover",
+        {"COVERART=" + png.toBase64(), "METADATA_BLOCK_PICTURE=bm90IGEgcGljdHVyZQ=="},
+        {"APIC:=image/png 3 " + pngBase64()}, {}, true);
+    row("a comment naming the picture field", {"COMMENT=no METADATA_BLOCK_PICTURE= here"},
+        {"COMM::eng=no METADATA_BLOCK_PICTURE= here"});
+}
+
+void TestTags::mapped()
+{
+    QFETCH(QList<QByteArray>, fields);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, absent);
+    QFETCH(bool, incomplete);
+    bool partly = false;
+    const QString mp3 = carry(fields, partly);
+    QVERIFY(!mp3.isEmpty());
+    QCOMPARE(partly, incomplete);
+    const QStringList frames = mutagenFrames(mp3);
+    for (const QString& line : expected)
+        QVERIFY2(frames.contains(line), qPrintable(line + "\nin\n" + frames.join(u'\n')));
+    for (const QString& key : absent) {
+        for (const QString& line : frames)
+            QVERIFY2(!line.startsWith(key + u'=') && !line.startsWith(key + u'.'),
+                     qPrintable(line));
+    }
+    // ID3v2.3 in front of the audio, which is untouched.
     QFile file(mp3);
-    QVERIFY(file.open(QIODevice::ReadOnly));
+    QFile audio(m_mp3);
+    QVERIFY(file.open(QIODevice::ReadOnly) && audio.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    if (comments.isEmpty()) {
-        // A source without tags gets none.
-        QVERIFY(!bytes.startsWith("ID3"));
-        QVERIFY(bytes.right(128).left(3) != "TAG");
-        return;
+    QVERIFY(bytes.startsWith(QByteArray("ID3\x03", 4)));
+    QVERIFY(bytes.contains(audio.readAll()));
+    QCOMPARE(file.permissions(), audio.permissions());
+}
+
+void TestTags::id3v1_data()
+{
+    QTest::addColumn<QByteArray>("title");    // as the source has it, UTF-8
+    QTest::addColumn<QByteArray>("expected"); // the ID3v1 title
+    const auto row = [](const char* name, const char* title, const char* expected) {
+        QTest::newRow(name) << QByteArray(title) << QString::fromUtf8(expected).toLatin1();
+    };
+    row("typographic marks", "Don’t Stop…", "Don't Stop...");
+    row("quotes and dashes", "“Côte” – Nord — Sud", "\"Côte\" - Nord - Sud");
+    row("other scripts", "Путь 坂本 🎵", "???? ?? ?");
+    row("cut at 30 characters", "Élégie pour une longue soirée d’été",
+        "Élégie pour une longue soirée ");
+    row("decomposed accents", "Cafe\xcc\x81", "Café");
+}
+
+void TestTags::id3v1()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QByteArray, expected);
+    bool partly = false;
+    const QString mp3 = carry({"TITLE=" + title, "ARTIST=Ana", "ALBUM=" + title}, partly);
+    QVERIFY(!mp3.isEmpty());
+    QVERIFY(!partly);
+    const QList<QByteArray> fields = id3v1Fields(mp3);
+    QCOMPARE(fields, (QList<QByteArray>{expected, "Ana", expected}));
+}
+
+void TestTags::listedAfterRun_data()
+{
+    QTest::addColumn<QList<QByteArray>>("fields");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("complete") << QList<QByteArray>{"TITLE=Dawn", "ARTIST=Ana", "TRACKNUMBER=3"}
+                              << false;
+    QTest::newRow("no tags at all") << QList<QByteArray>{} << false;
+    QTest::newRow("a second track number")
+        << QList<QByteArray>{"TITLE=Dawn", "TRACKNUMBER=3", "TRACKNUMBER=4"} << true;
+    QTest::newRow("a damaged picture")
+        << QList<QByteArray>{"TITLE=Dawn", "METADATA_BLOCK_PICTURE=bm90IGEgcGljdHVyZQ=="} << true;
+}
+
+// The closing message names exactly the files that lost a value; the MP3 is
+// saved with the rest, its audio whole.
+void TestTags::listedAfterRun()
+{
+    QFETCH(QList<QByteArray>, fields);
+    QFETCH(bool, listed);
+    RunFixture f;
+    const QString complete = f.ogg("in/a.ogg", 0.5);
+    const QString source = f.ogg("in/b.ogg", 0.5);
+    QVERIFY(AudioFixtures::replaceComments(complete, {"TITLE=Complete"}));
+    QVERIFY(AudioFixtures::replaceComments(source, fields));
+    f.host.list << complete << source;
+    f.run();
+    QCOMPARE(f.ui.boxTexts().value(0), listed
+                                           ? "Done.\n\nSaved without some of their tags:\n" + source
+                                           : QStringLiteral("Done."));
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
+        const QString mp3 = f.tree.path("out/" + name + ".mp3");
+        QVERIFY(qAbs(AudioFixtures::mp3Duration(mp3) - 0.5) < 0.15);
+        QFile file(mp3);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const bool tagged = name == u"a" || !fields.isEmpty();
+        // ID3v2.3 in front, ID3v1.1 at the end; a source without tags gets none.
+        QCOMPARE(bytes.startsWith(QByteArray("ID3\x03", 4)), tagged);
+        QCOMPARE(bytes.right(128).startsWith("TAG"), tagged);
     }
-    // ID3v2.3 in front, ID3v1.1 at the end.
-    QCOMPARE(bytes.left(4), QByteArray("ID3\x03", 4));
-    QCOMPARE(bytes.right(128).left(3), QByteArray("TAG"));
-    const QMultiMap<QByteArray, QString> frames = framesOf(mp3);
-    for (const QString& frame : expected) {
-        const QByteArray id = frame.section(u'=', 0, 0).toLatin1();
-        if (id == "utf16") {
-            // The frame's text encoding byte, after its ID, size and flags: 1 is UTF-16.
-            const qsizetype at = bytes.indexOf(frame.section(u'=', 1).toLatin1());
-            QVERIFY(at > 0 && bytes.at(at + 10) == 1);
-            continue;
-        }
-        if (id == "raw") {
-            QVERIFY2(bytes.contains(frame.section(u'=', 1).toLatin1()), qPrintable(frame));
-            continue;
-        }
-        QVERIFY2(frames.values(id).contains(frame.section(u'=', 1)),
-                 qPrintable(frame + " in " + QStringList(frames.values(id)).join(" | ")));
-    }
+}
+
+void TestTags::writeFailureHasReason()
+{
+    SourceTags tags;
+    tags.fields.append({QStringLiteral("TITLE"), {QStringLiteral("Dawn")}});
+    const QString missing = m_scratch.filePath(QStringLiteral("gone/missing.mp3"));
+    const Expected<void> written = writeMp3Tags(tags, missing, kModules);
+    QVERIFY(!written);
+    // The file system's own words.
+    QFile probe(missing);
+    QVERIFY(!probe.open(QIODevice::ReadOnly));
+    QCOMPARE(written.error(), probe.errorString());
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 QTEST_GUILESS_MAIN(TestTags)

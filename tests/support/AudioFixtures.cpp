@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -54,6 +55,120 @@ bool replaceFirstPacketStart(const QString& path, const QByteArray& magic)
     QFile rewritten(path);
     return rewritten.open(QIODevice::WriteOnly) && rewritten.write(bytes) == bytes.size() &&
            (rewritten.close(), shiftGranules(path, 0));
+}
+
+namespace {
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int k = 0; k < 4; ++k)
+        bytes[k] = char(value >> (8 * k));
+    return bytes;
+}
+
+// The page's checksum and sequence number made anew.
+void seal(char* page, qsizetype length, quint32 sequence)
+{
+    std::memcpy(page + 18, &sequence, 4);
+    std::memset(page + 22, 0, 4);
+    const quint32 crc = oggCrc(page, length);
+    std::memcpy(page + 22, &crc, 4);
+}
+
+// Pages of one stream holding `packets` whole, from sequence number `sequence` on.
+QByteArray paginate(const QList<QByteArray>& packets, const QByteArray& serial, quint32& sequence)
+{
+    QByteArray lacing;
+    QByteArray body;
+    QList<bool> ends; // a packet ends with this segment
+    for (const QByteArray& packet : packets) {
+        for (qsizetype left = packet.size();; left -= 255) {
+            lacing += char(std::min<qsizetype>(left, 255));
+            ends << (left < 255);
+            if (left < 255)
+                break;
+        }
+        body += packet;
+    }
+    QByteArray pages;
+    qsizetype taken = 0;
+    bool continued = false;
+    for (qsizetype segment = 0; segment < lacing.size();) {
+        const qsizetype count = std::min<qsizetype>(lacing.size() - segment, 255);
+        qsizetype size = 0;
+        bool packetEnds = false;
+        for (qsizetype k = segment; k < segment + count; ++k) {
+            size += quint8(lacing[k]);
+            packetEnds = packetEnds || ends[k];
+        }
+        QByteArray page("OggS", 4);
+        page += char(0);
+        page += char(continued ? 0x01 : 0x00);
+        // Header pages: granule position 0 where a packet ends, -1 where none does.
+        page += QByteArray(8, packetEnds ? '\0' : '\xFF');
+        page += serial + QByteArray(8, '\0');
+        page += char(count);
+        page += lacing.mid(segment, count);
+        page += body.mid(taken, size);
+        seal(page.data(), page.size(), sequence++);
+        pages += page;
+        continued = !ends[segment + count - 1];
+        segment += count;
+        taken += size;
+    }
+    return pages;
+}
+} // namespace
+
+bool replaceComments(const QString& path, const QList<QByteArray>& fields)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // The three header packets: identification, comments, setup; the audio
+    // starts on the page after the one the setup ends.
+    QList<QByteArray> packets(1);
+    qsizetype at = 0;
+    while (packets.size() <= 3) {
+        const qsizetype length = pageLength(bytes, at);
+        if (length == 0)
+            return false;
+        const int segments = quint8(bytes[at + 26]);
+        qsizetype offset = at + 27 + segments;
+        for (int k = 0; k < segments; ++k) {
+            const int size = quint8(bytes[at + 27 + k]);
+            packets.last() += bytes.mid(offset, size);
+            offset += size;
+            if (size < 255)
+                packets.append(QByteArray());
+        }
+        at += length;
+    }
+    QByteArray comments("\x03vorbis", 7);
+    const QByteArray vendor("fixture");
+    comments += le32(quint32(vendor.size())) + vendor + le32(quint32(fields.size()));
+    for (const QByteArray& field : fields)
+        comments += le32(quint32(field.size())) + field;
+    comments += char(1); // framing bit
+    const QByteArray serial = bytes.mid(14, 4);
+    quint32 sequence = 0;
+    QByteArray rewritten = paginate({packets[0]}, serial, sequence);
+    rewritten[5] = 0x02; // the stream begins
+    seal(rewritten.data(), rewritten.size(), 0);
+    rewritten += paginate({comments, packets[2]}, serial, sequence);
+    const qsizetype audio = rewritten.size();
+    rewritten += bytes.mid(at);
+    for (qsizetype page = audio; page < rewritten.size();) {
+        const qsizetype length = pageLength(rewritten, page);
+        if (length == 0)
+            return false;
+        seal(rewritten.data() + page, length, sequence++);
+        page += length;
+    }
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(rewritten) == rewritten.size();
 }
 
 bool keepPages(const QString& path, int count)

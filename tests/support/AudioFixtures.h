@@ -13,6 +13,9 @@ bool writeOgg(const QString& path, double seconds, double frequency = 440.0, qui
 // The file's first packet (the codec's identification) begins with `magic`
 // instead; the page's checksum is made anew.
 bool replaceFirstPacketStart(const QString& path, const QByteArray& magic);
+// The file's comment header holds `fields` ("NAME=value", any bytes) instead,
+// as tagging programs write it: the pages are laid out anew.
+bool replaceComments(const QString& path, const QList<QByteArray>& fields);
 // Only the file's first `count` pages are kept.
 bool keepPages(const QString& path, int count);
 // Moves every granule position of an Ogg file on by `samples`, as a recording

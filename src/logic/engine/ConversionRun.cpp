@@ -381,7 +381,7 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
     }
     // The encoder sees only a bare wave: the tags go in before the result is saved.
     const bool tagsWritten =
-        item.tags.isEmpty() || writeMp3Tags(item.tags, result, tagModuleFolder());
+        item.tags.isEmpty() || writeMp3Tags(item.tags, result, tagModuleFolder()).has_value();
     const bool allTags = tagsWritten && !item.tags.incomplete;
     trap.step(166, [&] {
         const CopyOutcome saved = copyFileWithOutcome(result, destination);

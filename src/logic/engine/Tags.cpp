@@ -6,7 +6,7 @@ using namespace velloran;
 
 namespace {
 using ReadTags = void (*)(const QString*, SourceTags*);
-using WriteTags = bool (*)(const SourceTags*, const QString*);
+using WriteTags = bool (*)(const SourceTags*, const QString*, QString*);
 
 // The tag carrier beside the interpreter, loaded on first use and kept.
 struct TagModule
@@ -38,9 +38,14 @@ SourceTags velloran::readOggVorbisTags(const QString& path, const QString& modul
     return tags;
 }
 
-bool velloran::writeMp3Tags(const SourceTags& tags, const QString& mp3Path,
-                            const QString& moduleFolder)
+Expected<void> velloran::writeMp3Tags(const SourceTags& tags, const QString& mp3Path,
+                                      const QString& moduleFolder)
 {
     const WriteTags write = tagModule(moduleFolder).write;
-    return write && write(&tags, &mp3Path);
+    if (!write)
+        return Unexpected{QString::fromLatin1(TagWriteFailure::NoModule)};
+    QString reason;
+    if (!write(&tags, &mp3Path, &reason))
+        return Unexpected{reason};
+    return {};
 }

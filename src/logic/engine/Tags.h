@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Expected.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -23,8 +25,9 @@ struct SourceTags
 {
     QList<QPair<QString, QStringList>> fields; // names in upper case
     QList<TagPicture> pictures;
-    // Something was there that could not be read: a damaged comment header,
-    // a picture that does not decode.
+    // Some value will not reach the MP3 whole: a damaged comment header or
+    // field, a picture that does not decode, a value cut by a NUL byte, a
+    // second track number or MusicBrainz track ID that ID3 has no room for.
     bool incomplete = false;
 
     bool isEmpty() const { return fields.isEmpty() && pictures.isEmpty(); }
@@ -35,8 +38,18 @@ struct SourceTags
 // the tags count as incomplete.
 SourceTags readOggVorbisTags(const QString& path, const QString& moduleFolder);
 
+// Why tags could not be written, beside the file system's own words.
+namespace TagWriteFailure {
+inline constexpr auto NoModule = "The tag module libvelloran-tags could not be loaded.";
+inline constexpr auto TooLarge = "The pictures are too large for an ID3v2.3 tag.";
+inline constexpr auto Short = "The file holds %1 bytes instead of %2.";
+} // namespace TagWriteFailure
+
 // Writes the tags into the MP3 as ID3v2.3 (text in UTF-16 where it is not
-// plain ASCII) and ID3v1.1. False when the file could not be written.
-bool writeMp3Tags(const SourceTags& tags, const QString& mp3Path, const QString& moduleFolder);
+// plain ASCII), with the field names taggers and players look for, and as
+// ID3v1.1 in Latin-1. The MP3 is replaced only by a complete copy; the reason
+// when it could not be written.
+Expected<void> writeMp3Tags(const SourceTags& tags, const QString& mp3Path,
+                            const QString& moduleFolder);
 
 } // namespace velloran
