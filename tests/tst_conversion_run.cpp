@@ -1,9 +1,9 @@
 #include "logic/engine/ConversionRun.h"
 #include "logic/engine/ToolKit.h"
+#include "platform/RunLock.h"
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
 
-#include <QLockFile>
 #include <QtTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,8 +205,8 @@ void TestConversionRun::neitherOptionSavesNothing()
 void TestConversionRun::secondRunOnSameWorkFolderRefuses()
 {
     f->host.list << f->ogg("in/a.ogg");
-    QLockFile other(f->work + "/velloran.lock");
-    QVERIFY(other.tryLock(0));
+    RunLock other(f->work + "/velloran.lock");
+    QCOMPARE(other.acquire(0), RunLock::State::Held);
     f->run();
     QCOMPARE(f->ui.boxTexts(),
              QStringList{"Another conversion is running. Please wait until it has finished."});

@@ -14,10 +14,10 @@
 #include "logic/options/OutputOptions.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/RunLock.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QThread>
 #include <sys/statvfs.h>
 
@@ -145,11 +145,12 @@ void ConversionRun::runItems(ErrorTrap& trap)
     // and two runs must never share the work files.
     const WorkFolder work = resolveWorkFolder(m_environment);
     QString refusal = work.problem;
-    QLockFile lock(work.path + kSep + QStringLiteral("velloran.lock"));
-    lock.setStaleLockTime(0);
-    if (work.isValid() && !lock.tryLock(0)) {
-        // Only a lock that a running program holds means another run.
-        if (lock.error() == QLockFile::LockFailedError) {
+    RunLock lock(work.path + kSep + QStringLiteral("velloran.lock"));
+    // The lock lasts as long as the last of a run's tools: give those of a run
+    // that just ended a moment to die.
+    constexpr int kWaitForEndingToolsMs = 2000;
+    if (work.isValid() && lock.acquire(kWaitForEndingToolsMs) != RunLock::State::Held) {
+        if (lock.state() == RunLock::State::Busy) {
             refusal = QLatin1String(RunMessage::AnotherRun);
         } else {
             const QString why = whyNotWritable(work.path);
@@ -199,7 +200,7 @@ void ConversionRun::runItems(ErrorTrap& trap)
         Q_EMIT progressTextChanged(QLatin1String(kProgressIdleText));
     });
     // A "Done." box left open must not keep another window from converting.
-    lock.unlock();
+    lock.release();
     trap.step(180, [&] {
         m_ui.messageBox(report.closingMessage(n), MessageButtons::Ok, MessageIcon::None, {});
     });

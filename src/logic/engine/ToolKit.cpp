@@ -2,6 +2,7 @@
 
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderSafety.h"
 #include "platform/RuntimeError.h"
 
 #include <cerrno>
@@ -64,6 +65,13 @@ QString cacheFolder(const Environment& environment)
     return {};
 }
 
+// Others who may change a folder above ours could put theirs in its place.
+QString whyUnsafe(const QString& path)
+{
+    const Expected<void> above = checkFoldersAbove(path);
+    return above ? preparePrivateFolder(path) : above.error();
+}
+
 // `why` completes "TEMP names no folder ..., and ...".
 QString noFolderProblem(const QString& why)
 {
@@ -92,7 +100,7 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
         // Absolute, because the script is started with T as its working folder.
         const QString path =
             velloran::withoutTrailingSeparators(QFileInfo(temp).absoluteFilePath());
-        if (isSafeTemp(path))
+        if (isSafeTemp(path) && checkFoldersAbove(path))
             return {path, {}};
     }
     // On disk: the system's temporary folder is often memory, and an hour of
@@ -102,7 +110,7 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
     if (!cache.isEmpty()) {
         const QString path = cache + QStringLiteral("/velloran");
         QDir().mkpath(cache);
-        const QString reason = preparePrivateFolder(path);
+        const QString reason = whyUnsafe(path);
         if (reason.isEmpty())
             return {path, {}};
         problems = QStringLiteral("\"%1\" cannot be used because %2").arg(path, reason);
@@ -116,7 +124,7 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
     }
     const QString path = velloran::withoutTrailingSeparators(systemTemp) +
                          QStringLiteral("/velloran-") + QString::number(::geteuid());
-    const QString reason = preparePrivateFolder(path);
+    const QString reason = whyUnsafe(path);
     if (reason.isEmpty())
         return {path, {}};
     const QString why = QStringLiteral("\"%1\" cannot be used because %2").arg(path, reason);
