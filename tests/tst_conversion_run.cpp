@@ -122,7 +122,7 @@ void TestConversionRun::endToEndReportsEveryFailure()
     QVERIFY(qAbs(AudioFixtures::mp3Duration(out + "third.mp3") - 0.5) < 0.1);
     QCOMPARE(RunFixture::entries(out).size(), 3);
 
-    QTRY_COMPARE(RunFixture::entries(f->work), QStringList{"audio.mp3"});
+    QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.mp3", "velloran.lock"}));
     QVERIFY(!f->host.signs.ConvertBusy());
     QCOMPARE(f->host.signs.MousePointer(), PointerShape::Default);
     QCOMPARE(f->progressValues, (QList<double>{20, 40, 60, 80, 100, 0}));
@@ -239,7 +239,7 @@ void TestConversionRun::toolFilesPresentBeforeAreUsedAndRemoved()
     f->tree.file("work/ogg2mp3.bat", "del audio.nfo\r\n");
     f->run();
     QVERIFY(f->ui.boxes.first().text.contains("it could not be decoded or encoded"));
-    QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.ogg"}));
+    QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.ogg", "velloran.lock"}));
 }
 
 QTEST_GUILESS_MAIN(TestConversionRun)

@@ -34,7 +34,8 @@ extern "C" void killOwnGroup(int)
 
 void velloran::endWithProgram(pid_t group)
 {
-    static const bool registered = std::atexit(endAllGroups) == 0;
+    // The list is made first, so that it still exists when the handler runs.
+    static const bool registered = (groups(), std::atexit(endAllGroups) == 0);
     Q_UNUSED(registered);
     const std::lock_guard guard(g_mutex);
     groups().append(group);

@@ -149,17 +149,19 @@ void ConversionRun::runItems(ErrorTrap& trap)
     // The lock lasts as long as the last of a run's tools: give those of a run
     // that just ended a moment to die.
     constexpr int kWaitForEndingToolsMs = 2000;
-    if (work.isValid() && lock.acquire(kWaitForEndingToolsMs) != RunLock::State::Held) {
-        if (lock.state() == RunLock::State::Busy) {
-            refusal = QLatin1String(RunMessage::AnotherRun);
-        } else {
-            const QString why = whyNotWritable(work.path);
+    const RunLock::State locked =
+        work.isValid() ? lock.acquire(kWaitForEndingToolsMs) : RunLock::State::Failed;
+    if (locked == RunLock::State::Busy) {
+        refusal = QLatin1String(RunMessage::AnotherRun);
+    } else if (work.isValid()) {
+        // An empty lock file fits on a full disk: ask for room as well.
+        const QString why = whyNotWritable(work.path);
+        if (locked != RunLock::State::Held || !why.isEmpty())
             refusal =
                 QStringLiteral("Velloran cannot write in its work folder \"%1\": %2. Make "
                                "room or allow writing there, then try again.")
                     .arg(work.path,
                          why.isEmpty() ? QStringLiteral("the lock file could not be made") : why);
-        }
     }
     QSet<QString> listedWorkFiles;
     const QString workFolder =
