@@ -1,9 +1,9 @@
 #include "logic/engine/ConversionRun.h"
 #include "logic/engine/ToolKit.h"
+#include "platform/RunLock.h"
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
 
-#include <QLockFile>
 #include <QtTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,7 +122,7 @@ void TestConversionRun::endToEndReportsEveryFailure()
     QVERIFY(qAbs(AudioFixtures::mp3Duration(out + "third.mp3") - 0.5) < 0.1);
     QCOMPARE(RunFixture::entries(out).size(), 3);
 
-    QTRY_COMPARE(RunFixture::entries(f->work), QStringList{"audio.mp3"});
+    QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.mp3", "velloran.lock"}));
     QVERIFY(!f->host.signs.ConvertBusy());
     QCOMPARE(f->host.signs.MousePointer(), PointerShape::Default);
     QCOMPARE(f->progressValues, (QList<double>{20, 40, 60, 80, 100, 0}));
@@ -205,8 +205,8 @@ void TestConversionRun::neitherOptionSavesNothing()
 void TestConversionRun::secondRunOnSameWorkFolderRefuses()
 {
     f->host.list << f->ogg("in/a.ogg");
-    QLockFile other(f->work + "/velloran.lock");
-    QVERIFY(other.tryLock(0));
+    RunLock other(f->work + "/velloran.lock");
+    QCOMPARE(other.acquire(0), RunLock::State::Held);
     f->run();
     QCOMPARE(f->ui.boxTexts(),
              QStringList{"Another conversion is running. Please wait until it has finished."});
@@ -239,7 +239,7 @@ void TestConversionRun::toolFilesPresentBeforeAreUsedAndRemoved()
     f->tree.file("work/ogg2mp3.bat", "del audio.nfo\r\n");
     f->run();
     QVERIFY(f->ui.boxes.first().text.contains("it could not be decoded or encoded"));
-    QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.ogg"}));
+    QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.ogg", "velloran.lock"}));
 }
 
 QTEST_GUILESS_MAIN(TestConversionRun)

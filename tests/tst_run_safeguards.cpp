@@ -1,14 +1,17 @@
 #include "logic/engine/ConversionRun.h"
+#include "platform/RunLock.h"
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QtTest>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace velloran;
 
@@ -208,6 +211,7 @@ private Q_SLOTS:
     void workFolderDiskFullDuringAnItem();
     void destinationFolderWithoutPermission();
     void theLockIsFreeWhileDoneIsShown();
+    void aSwapUnderAFolderAllMayChangeRunsNothingOfTheirs();
     void reasons_data();
     void reasons();
 
@@ -298,12 +302,60 @@ void TestRunSafeguards::theLockIsFreeWhileDoneIsShown()
     f->host.list << f->ogg("in/a.ogg", 0.5);
     bool freeWhileShown = false;
     f->ui.onBox = [&](const ScriptedUserInterface::Box&) {
-        QLockFile other(f->work + "/velloran.lock");
-        freeWhileShown = other.tryLock(0);
+        RunLock other(f->work + "/velloran.lock");
+        freeWhileShown = other.acquire(0) == RunLock::State::Held;
     };
     f->run();
     QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
     QVERIFY(freeWhileShown);
+}
+
+// Another user renames the cache folder away in the middle of the run and puts
+// one of theirs with their own script in its place.
+void TestRunSafeguards::aSwapUnderAFolderAllMayChangeRunsNothingOfTheirs()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root can act as another user here");
+    constexpr uid_t kOther = 65534;
+    TempTree& tree = f->tree;
+    ::chmod(QFile::encodeName(tree.root()).constData(), 0755);
+    const QString open = tree.folder("open");
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    f->env.variables.remove("TEMP");
+    f->env.variables.insert("XDG_CACHE_HOME", open + "/cache");
+    const QByteArray marker = QFile::encodeName(open + "/ran-as-victim");
+    f->host.list << f->ogg("in/a.ogg", 0.5);
+    bool swapped = false;
+    f->env.events.setObserver([&] {
+        if (std::exchange(swapped, true))
+            return;
+        const QByteArray cache = QFile::encodeName(open + "/cache");
+        const QByteArray moved = QFile::encodeName(open + "/cache-moved");
+        const QByteArray theirs = QFile::encodeName(open + "/cache/velloran");
+        const QByteArray theirScript = QFile::encodeName(open + "/cache/velloran/ogg2mp3.bat");
+        const QByteArray script = "touch " + marker + "\r\n";
+        const pid_t other = ::fork();
+        if (other == 0) {
+            const bool done = ::setresgid(kOther, kOther, kOther) == 0 &&
+                              ::setresuid(kOther, kOther, kOther) == 0 &&
+                              ::rename(cache.constData(), moved.constData()) == 0 &&
+                              ::mkdir(cache.constData(), 0755) == 0 &&
+                              ::mkdir(theirs.constData(), 0700) == 0;
+            const int fd = ::open(theirScript.constData(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+            ::_exit(done && fd >= 0 && ::write(fd, script.constData(), script.size()) > 0 ? 0 : 1);
+        }
+        int status = -1;
+        ::waitpid(other, &status, 0);
+        QCOMPARE(status, 0);
+    });
+    f->run();
+    QVERIFY(swapped);
+    QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
+    QVERIFY(QFile::exists(f->tree.path("out/a.mp3")));
+    QVERIFY(!QFile::exists(QFile::decodeName(marker)));
+    // Nothing of ours went into the folder they could reach.
+    QCOMPARE(RunFixture::entries(open + "/cache/velloran"), QStringList{"ogg2mp3.bat"});
+    QCOMPARE(RunFixture::entries(open + "/cache-moved/velloran"), QStringList());
 }
 
 void TestRunSafeguards::reasons_data()

@@ -14,21 +14,41 @@
 
 using namespace velloran;
 
-// Closing the window in the middle of a run ends the program at once; the
-// script that was already started finishes on its own.
+// Closing the window in the middle of a run, or killing the program, ends the
+// program at once and the script and tools it started with it.
 class TestShutdown final : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void closingMidRunEndsProgramScriptLivesOn();
-    void killedMidRunThenNextRunCompletes();
+    void closingMidRunEndsProgramAndItsTools();
+    void killedMidRunThenNextRunAtOnceConvertsAll();
 
 private:
     static void startChild(QProcess& program, const QString& mode, const QString& root);
 };
 
 namespace {
+// The processes working in the folder: the script and its tools.
+QStringList processesIn(const QString& folder)
+{
+    const QString wanted = QFileInfo(folder).canonicalFilePath();
+    QStringList found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.toInt() > 0 && QFileInfo("/proc/" + pid + "/cwd").canonicalFilePath() == wanted) {
+            QFile name("/proc/" + pid + "/comm");
+            found << (name.open(QIODevice::ReadOnly) ? name.readAll().trimmed() : QString());
+        }
+    }
+    return found;
+}
+
+bool toolRunningIn(const QString& folder)
+{
+    const QStringList names = processesIn(folder);
+    return names.contains("oggdec.exe") || names.contains("lame.exe");
+}
+
 // The program side: a window that starts a run and is closed as soon as the
 // script is running.
 int runChild(const QString& mode, const QString& root)
@@ -52,7 +72,7 @@ int runChild(const QString& mode, const QString& root)
 }
 } // namespace
 
-void TestShutdown::closingMidRunEndsProgramScriptLivesOn()
+void TestShutdown::closingMidRunEndsProgramAndItsTools()
 {
     TempTree tree;
     QVERIFY(AudioFixtures::writeOgg(tree.path("in/long.ogg"), 20.0));
@@ -64,11 +84,9 @@ void TestShutdown::closingMidRunEndsProgramScriptLivesOn()
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    // The program is gone while the script still works.
-    QVERIFY(QFile::exists(tree.path("work/audio.nfo")));
-    // The script finishes on its own; nothing of the run copies its result.
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(tree.path("work/audio.nfo")), 60000);
-    QVERIFY(QFile::exists(tree.path("work/audio.mp3")));
+    // Nothing of the run works on, and nothing copies a result.
+    QTRY_COMPARE_WITH_TIMEOUT(processesIn(tree.path("work")), QStringList(), 10000);
+    QVERIFY(!QFile::exists(tree.path("work/audio.mp3")));
     QVERIFY(QDir(tree.path("out")).isEmpty());
     // The interrupted run leaves its tool kit behind for the next run.
     QVERIFY(QFile::exists(tree.path("work/lame.exe")));
@@ -86,26 +104,27 @@ void TestShutdown::startChild(QProcess& program, const QString& mode, const QStr
     program.start(QCoreApplication::applicationFilePath(), {mode, root});
 }
 
-void TestShutdown::killedMidRunThenNextRunCompletes()
+void TestShutdown::killedMidRunThenNextRunAtOnceConvertsAll()
 {
     RunFixture next;
     TempTree& tree = next.tree;
-    next.ogg("in/long.ogg", 20.0);
+    next.ogg("in/long.ogg", 60.0);
     QProcess program;
     startChild(program, "--hold", tree.root());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tree.path("work/audio.nfo")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolRunningIn(tree.path("work")), 30000);
     program.kill();
     QVERIFY(program.waitForFinished());
-    // The script the killed program started finishes on its own first.
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(tree.path("work/audio.nfo")), 60000);
-    QVERIFY(QFile::exists(tree.path("work/lame.exe")));
-    QVERIFY(QFile::exists(tree.path("work/velloran.lock")));
 
-    next.host.list << next.ogg("in/next.ogg", 1.0);
+    // At once: the old tools must neither delete the new run's files nor
+    // outlive it.
+    next.host.list << next.ogg("in/a.ogg", 1.0) << next.ogg("in/b.ogg", 2.0)
+                   << tree.path("in/long.ogg");
     next.run();
     QCOMPARE(next.ui.boxTexts(), QStringList{"Done."});
-    QVERIFY(QFile::exists(tree.path("out/next.mp3")));
-    QTRY_COMPARE(RunFixture::entries(next.work), QStringList{"audio.mp3"});
+    for (const char* name : {"out/a.mp3", "out/b.mp3", "out/long.mp3"})
+        QVERIFY2(QFile::exists(tree.path(name)), name);
+    QCOMPARE(processesIn(next.work), QStringList());
+    QCOMPARE(RunFixture::entries(next.work), (QStringList{"audio.mp3", "velloran.lock"}));
 }
 
 int main(int argc, char* argv[])

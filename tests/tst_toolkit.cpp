@@ -64,6 +64,8 @@ private Q_SLOTS:
     void privateFolderIsOwnerOnlyWhateverTheUmask();
     void workFolderIsOnDiskInTheCacheFolder_data();
     void workFolderIsOnDiskInTheCacheFolder();
+    void noWorkFolderUnderAFolderOthersMayChange_data();
+    void noWorkFolderUnderAFolderOthersMayChange();
 };
 
 void TestToolKit::scriptIsCarriedByteForByte()
@@ -279,6 +281,66 @@ void TestToolKit::workFolderIsOnDiskInTheCacheFolder()
     struct stat info = {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0700));
+}
+
+void TestToolKit::noWorkFolderUnderAFolderOthersMayChange_data()
+{
+    // The cache folder is "<above>/cache", reached through "<link>" when one is
+    // given: "link" names a link beside "above" that leads to it.
+    QTest::addColumn<QString>("above"); // how "above" is made
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<QString>("unsafe"); // the folder named as unsafe; empty when safe
+    QTest::addColumn<QString>("why");
+
+    const QString changed = QStringLiteral("above it may be changed by other users");
+    QTest::newRow("private") << "dir 755" << false << QString() << QString();
+    QTest::newRow("sticky like /tmp") << "dir 1777" << false << QString() << QString();
+    QTest::newRow("writable by all") << "dir 777" << false << "above" << changed;
+    QTest::newRow("writable by the group") << "dir 775" << false << "above" << changed;
+    QTest::newRow("writable by all, behind a link") << "dir 777" << true << "above" << changed;
+    QTest::newRow("private, behind a link") << "dir 755" << true << QString() << QString();
+    if (::geteuid() == 0)
+        QTest::newRow("another user's") << "foreign" << false << "above"
+                                        << "above it belongs to another user";
+}
+
+void TestToolKit::noWorkFolderUnderAFolderOthersMayChange()
+{
+    QFETCH(QString, above);
+    QFETCH(bool, throughLink);
+    QFETCH(QString, unsafe);
+    QFETCH(QString, why);
+    TempTree tree;
+    const QString abovePath = tree.path(QStringLiteral("above"));
+    make(tree, abovePath, above);
+    const QString cache = throughLink ? tree.path(QStringLiteral("link/cache"))
+                                      : abovePath + QStringLiteral("/cache");
+    if (throughLink)
+        QVERIFY(QFile::link(abovePath, tree.path(QStringLiteral("link"))));
+    // A TEMP under the same folder is passed over as well.
+    const QString temp = abovePath + QStringLiteral("/temp");
+    make(tree, temp, QStringLiteral("dir 700"));
+
+    FakeEnvironment environment;
+    environment.variables.insert(QStringLiteral("TEMP"), temp);
+    environment.variables.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    environment.tempFolder = tree.folder(QStringLiteral("tmp"));
+    const QString fallback =
+        environment.tempFolder + QStringLiteral("/velloran-") + QString::number(::geteuid());
+    const WorkFolder folder = resolveWorkFolder(environment);
+    if (unsafe.isEmpty()) {
+        QCOMPARE(folder.path, temp);
+        return;
+    }
+    QCOMPARE(folder.path, fallback);
+
+    // With no other folder to go to, the refusal names the folder and why.
+    environment.tempFolder = tree.path(QStringLiteral("gone"));
+    const WorkFolder none = resolveWorkFolder(environment);
+    QVERIFY(!none.isValid());
+    const QString expected = QStringLiteral("\"%1/velloran\" cannot be used because \"%2\" %3")
+                                 .arg(cache, tree.path(unsafe), why);
+    QVERIFY2(none.problem.contains(expected), qPrintable(none.problem));
 }
 
 QTEST_GUILESS_MAIN(TestToolKit)

@@ -158,6 +158,7 @@ int runProgram(const QByteArray& path, QList<QByteArray> words, const BatchConte
 {
     velloran::SpawnOptions options;
     options.workingFolder = context.workingFolder;
+    options.sharedDescriptor = context.sharedDescriptor;
     pid_t pid = 0;
     const int error = velloran::spawnProcess(path, std::move(words), options, pid);
     if (error != 0) {

@@ -22,6 +22,8 @@ struct BatchContext
     QByteArray workingFolder;
     // Folders searched after the working folder, separated by ":".
     QByteArray searchPath;
+    // Handed on to every program started, as its descriptor 3; -1 for none.
+    int sharedDescriptor = -1;
 };
 
 // Exit codes of lines that started nothing, as a POSIX shell has them.

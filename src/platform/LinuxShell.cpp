@@ -3,7 +3,9 @@
 #include "platform/BatchScript.h"
 #include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
+#include "platform/RunLock.h"
 #include "platform/Spawn.h"
+#include "platform/ToolGroup.h"
 
 #include <cerrno>
 #include <chrono>
@@ -67,9 +69,14 @@ int openPidfd(pid_t pid)
 class LinuxProcess final : public ProcessHandle
 {
 public:
-    explicit LinuxProcess(pid_t pid) : m_pid(pid), m_pidfd(openPidfd(pid)) {}
+    LinuxProcess(pid_t pid, bool tied) : m_pid(pid), m_pidfd(openPidfd(pid)), m_tied(tied) {}
     ~LinuxProcess() override
     {
+        // Tools nobody waits for any more must not work on unseen.
+        if (m_tied && !m_exitCode) {
+            endGroup(m_pid);
+            forgetGroup(m_pid);
+        }
         if (m_pidfd >= 0)
             ::close(m_pidfd);
     }
@@ -85,11 +92,18 @@ public:
         } while (reaped < 0 && errno == EINTR);
         if (reaped == 0)
             return kStillActive;
-        if (reaped < 0)
+        if (reaped < 0) {
+            // Gone where we cannot see: its number is no longer ours to end.
+            if (m_tied)
+                forgetGroup(m_pid);
+            m_tied = false;
             return std::nullopt;
+        }
         // Reaping forgets the status, so keep it. Linux exit codes stop at
         // 255 and cannot be mistaken for kStillActive.
         m_exitCode = exitCodeFromWaitStatus(status);
+        if (m_tied)
+            forgetGroup(m_pid);
         return m_exitCode;
     }
 
@@ -115,14 +129,15 @@ public:
 private:
     pid_t m_pid;
     int m_pidfd;
+    bool m_tied;
     std::optional<qint32> m_exitCode;
 };
 
-ShellLaunch started(pid_t pid)
+ShellLaunch started(pid_t pid, bool tied)
 {
     ShellLaunch launch;
     launch.code = LinuxShell::kLaunched;
-    launch.process = std::make_unique<LinuxProcess>(pid);
+    launch.process = std::make_unique<LinuxProcess>(pid, tied);
     return launch;
 }
 
@@ -206,19 +221,24 @@ ShellLaunch LinuxShell::execute(quintptr ownerWindow, const QString& verb, const
     if (isBatchFileName(nativePath)) {
         if (::access(nativePath.constData(), R_OK) != 0)
             return withoutProcess(launchCodeFor(errno));
+        // A script and its tools end with us, and hold the work folder's lock
+        // as long as any of them lives.
+        options.detached = false;
+        options.tied = true;
+        options.sharedDescriptor = RunLock::heldDescriptor();
         const QByteArray interpreter = encodePath(m_interpreter);
         const int error =
             velloran::spawnProcess(interpreter, {interpreter, nativePath}, options, pid);
         // Without the interpreter nothing can run a batch file.
         if (error == ENOENT)
             return withoutProcess(LaunchCode::NoAssociation);
-        return error ? withoutProcess(launchCodeFor(error)) : started(pid);
+        return error ? withoutProcess(launchCodeFor(error)) : started(pid, true);
     }
     if (status.kind == FileKind::File && ::access(nativePath.constData(), X_OK) == 0) {
         const int error = velloran::spawnProcess(
             nativePath, QList<QByteArray>{nativePath} + splitBatchWords(encodePath(parameters)),
             options, pid);
-        return error ? withoutProcess(launchCodeFor(error)) : started(pid);
+        return error ? withoutProcess(launchCodeFor(error)) : started(pid, false);
     }
     return handToDesktop(path);
 }

@@ -8,8 +8,9 @@ namespace velloran {
 
 // The shell on Linux. "open" on a ".bat"/".cmd" file runs our interpreter with
 // it, on an executable file starts that file; a folder, a web address or any
-// other document goes to the desktop (code 42, no process). Started processes
-// run in a session of their own, so they outlive the program. Their status is
+// other document goes to the desktop (code 42, no process). A started program
+// runs in a session of its own, so it outlives ours; a batch file and what it
+// starts end with ours, and share the work folder's lock when we hold it. Their status is
 // the exit code, or 128 + the signal number when a signal ended them.
 class LinuxShell final : public Shell
 {

@@ -16,6 +16,11 @@ struct SpawnOptions
     bool detached = false;
     // Output and errors go nowhere.
     bool hidden = false;
+    // A process that ends with us: the leader of a process group of its own,
+    // told our id in kParentVariable so that it can follow us, with no input.
+    bool tied = false;
+    // A descriptor the process gets as its descriptor 3; -1 for none.
+    int sharedDescriptor = -1;
 };
 
 // Starts `program` with `arguments` (the first is its name) and our

@@ -1,9 +1,11 @@
 // velloran-cmd SCRIPT: runs a ".bat" file in the current folder, the way the
 // program's scripts expect the Windows command interpreter to run them.
 #include "platform/BatchScript.h"
+#include "platform/ToolGroup.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace velloran;
@@ -15,6 +17,11 @@ int main(int argc, char* argv[])
         return 2;
     }
     BatchContext context;
+    // Started by the program: its work folder's lock is our descriptor 3, and
+    // the tools hold it too while they live.
+    constexpr int kLock = 3;
+    if (followParent() && ::fcntl(kLock, F_GETFD) >= 0)
+        context.sharedDescriptor = kLock;
     if (const char* path = std::getenv("PATH")) {
         context.searchPath = path;
     } else {

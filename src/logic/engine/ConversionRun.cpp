@@ -15,10 +15,10 @@
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/FileSystem.h"
+#include "platform/RunLock.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QThread>
 
 using namespace velloran;
@@ -144,20 +144,23 @@ void ConversionRun::runItems(ErrorTrap& trap)
     // and two runs must never share the work files.
     const WorkFolder work = resolveWorkFolder(m_environment);
     QString refusal = work.problem;
-    QLockFile lock(work.path + kSep + QStringLiteral("velloran.lock"));
-    lock.setStaleLockTime(0);
-    if (work.isValid() && !lock.tryLock(0)) {
-        // Only a lock that a running program holds means another run.
-        if (lock.error() == QLockFile::LockFailedError) {
-            refusal = QLatin1String(RunMessage::AnotherRun);
-        } else {
-            const Expected<void> writable = checkWritable(work.path);
+    RunLock lock(work.path + kSep + QStringLiteral("velloran.lock"));
+    // The lock lasts as long as the last of a run's tools: give those of a run
+    // that just ended a moment to die.
+    constexpr int kWaitForEndingToolsMs = 2000;
+    const RunLock::State locked =
+        work.isValid() ? lock.acquire(kWaitForEndingToolsMs) : RunLock::State::Failed;
+    if (locked == RunLock::State::Busy) {
+        refusal = QLatin1String(RunMessage::AnotherRun);
+    } else if (work.isValid()) {
+        // An empty lock file fits on a full disk: ask for room as well.
+        const Expected<void> writable = checkWritable(work.path);
+        if (locked != RunLock::State::Held || !writable)
             refusal =
                 QStringLiteral("Velloran cannot write in its work folder \"%1\": %2. Make "
                                "room or allow writing there, then try again.")
                     .arg(work.path, writable ? QStringLiteral("the lock file could not be made")
                                              : writable.error());
-        }
     }
     QSet<QString> listedWorkFiles;
     const QString workFolder =
@@ -198,7 +201,7 @@ void ConversionRun::runItems(ErrorTrap& trap)
         Q_EMIT progressTextChanged(QLatin1String(kProgressIdleText));
     });
     // A "Done." box left open must not keep another window from converting.
-    lock.unlock();
+    lock.release();
     trap.step(180, [&] {
         m_ui.messageBox(report.closingMessage(n), MessageButtons::Ok, MessageIcon::None, {});
     });

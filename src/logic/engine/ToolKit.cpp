@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderSafety.h"
 #include "platform/RuntimeError.h"
 #include "platform/TemporaryFile.h"
 
@@ -57,6 +58,13 @@ QString cacheFolder(const Environment& environment)
     return {};
 }
 
+// Others who may change a folder above ours could put theirs in its place.
+Expected<void> prepareSafeFolder(const QString& path)
+{
+    const Expected<void> above = checkFoldersAbove(path);
+    return above ? preparePrivateFolder(path) : above;
+}
+
 // `why` completes "TEMP names no folder ..., and ...".
 QString noFolderProblem(const QString& why)
 {
@@ -85,7 +93,7 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
         // Absolute, because the script is started with T as its working folder.
         const QString path =
             velloran::withoutTrailingSeparators(QFileInfo(temp).absoluteFilePath());
-        if (isSafeTemp(path))
+        if (isSafeTemp(path) && checkFoldersAbove(path))
             return {path, {}};
     }
     // On disk: the system's temporary folder is often memory, and an hour of
@@ -95,7 +103,7 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
     if (!cache.isEmpty()) {
         const QString path = cache + QStringLiteral("/velloran");
         QDir().mkpath(cache);
-        const Expected<void> prepared = preparePrivateFolder(path);
+        const Expected<void> prepared = prepareSafeFolder(path);
         if (prepared)
             return {path, {}};
         problems = QStringLiteral("\"%1\" cannot be used because %2").arg(path, prepared.error());
@@ -109,7 +117,7 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
     }
     const QString path = velloran::withoutTrailingSeparators(systemTemp) +
                          QStringLiteral("/velloran-") + QString::number(currentUserId());
-    const Expected<void> prepared = preparePrivateFolder(path);
+    const Expected<void> prepared = prepareSafeFolder(path);
     if (prepared)
         return {path, {}};
     const QString why =

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/Expected.h"
+
+#include <QString>
+
+namespace velloran {
+
+// Whether nobody but root and the user can change the folders that lead to
+// `path`: every folder its name passes through, links followed, up to and
+// including the folder that holds it. Such a folder belongs to root or the
+// user, and neither group nor others may write it unless its sticky bit keeps
+// them to their own entries (as /tmp). Nothing when so; else which folder, and
+// why, in plain words.
+Expected<void> checkFoldersAbove(const QString& path);
+
+} // namespace velloran
