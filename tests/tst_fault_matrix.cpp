@@ -216,7 +216,7 @@ void TestFaultMatrix::thousandRowsEveryThirdBad()
         QVERIFY(message.contains(bad[k] + ": "));
     QVERIFY(message.endsWith("\nand 323 more"));
     QCOMPARE(RunFixture::entries(f->tree.path("out")).size(), 667);
-    QTRY_COMPARE(RunFixture::entries(f->work), QStringList{"audio.mp3"});
+    QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.mp3", "velloran.lock"}));
 }
 
 void TestFaultMatrix::damagedSettingsStore_data()
