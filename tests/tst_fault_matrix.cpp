@@ -114,7 +114,7 @@ void TestFaultMatrix::destinationDiskFull()
     f->run();
     QCOMPARE(f->tree.read("full/a.mp3"), QByteArray("an earlier result"));
     QCOMPARE(RunFixture::entries(full), QStringList{"a.mp3"});
-    QVERIFY(f->ui.boxes.first().text.contains("writing failed (is the disk full?)"));
+    QVERIFY(f->ui.boxes.first().text.contains("the result could not be saved: its disk is full"));
 }
 
 void TestFaultMatrix::unsafeTemp_data()

@@ -2,6 +2,7 @@
 #include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
+#include "platform/TemporaryFile.h"
 #include "support/TempTree.h"
 
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +19,58 @@
 
 using namespace velloran;
 
+// The build links this test with the file calls below wrapped, so that it
+// sees in which order the copy flushes and names its file.
+extern "C" {
+int __real_fsync(int fd);
+int __real_rename(const char* from, const char* to);
+int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+}
+
 namespace {
+QStringList fileCalls;
+} // namespace
+
+extern "C" int __wrap_fsync(int fd)
+{
+    fileCalls << QStringLiteral("fsync");
+    return __real_fsync(fd);
+}
+
+extern "C" int __wrap_rename(const char* from, const char* to)
+{
+    fileCalls << QStringLiteral("name ") + QFile::decodeName(to);
+    return __real_rename(from, to);
+}
+
+extern "C" int __wrap_linkat(int fromFolder, const char* from, int toFolder, const char* to,
+                             int flags)
+{
+    fileCalls << QStringLiteral("name ") + QFile::decodeName(to);
+    return __real_linkat(fromFolder, from, toFolder, to, flags);
+}
+
+namespace {
+// The copy's result in a child process acting as "nobody"; -1 when it died.
+template <typename Copy> int asNobody(Copy copy)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(100);
+        ::_exit(int(copy()));
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+QStringList temporaryFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QStringList(".velloran-*"), QDir::Files | QDir::Hidden);
+}
+
 void makeReadOnly(const QString& path)
 {
     ::chmod(QFile::encodeName(path).constData(), 0444);
@@ -40,6 +94,13 @@ private Q_SLOTS:
     void copyOverReadOnlyLeavesItAlone();
     void copyOverAFileThisUserMayNotWrite();
     void failedCopyKeepsEarlierFileWhole();
+    void savedFileMode_data();
+    void savedFileMode();
+    void contentIsOnDiskBeforeItTakesTheName();
+    void whatHasTheDestinationsName_data();
+    void whatHasTheDestinationsName();
+    void inPlaceWhereTheFolderRefusesNewFiles();
+    void crashLeftoversGoAtTheNextSave();
     void writeBytesToFile();
     void writeBytesToFileErrors();
     void directoryListing();
@@ -238,6 +299,127 @@ void TestFileOps::failedCopyKeepsEarlierFileWhole()
     QCOMPARE(QDir(tree.path("full")).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+void TestFileOps::savedFileMode_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("earlierMode"); // 0: no earlier file
+    QTest::addColumn<int>("mode");
+    QTest::newRow("new, umask 022") << 022 << 0 << 0644;
+    QTest::newRow("new, umask 077") << 077 << 0 << 0600;
+    QTest::newRow("replacing keeps the earlier mode") << 022 << 0640 << 0640;
+}
+
+void TestFileOps::savedFileMode()
+{
+    QFETCH(int, umask);
+    QFETCH(int, earlierMode);
+    const QString source = tree.file("mode/src", "new");
+    const QString target = tree.path("mode/target.mp3");
+    QFile::remove(target);
+    if (earlierMode) {
+        tree.file("mode/target.mp3", "old");
+        ::chmod(QFile::encodeName(target).constData(), mode_t(earlierMode));
+    }
+    const mode_t old = ::umask(mode_t(umask));
+    const CopyOutcome outcome = copyFileWithOutcome(source, target);
+    ::umask(old);
+    QCOMPARE(outcome, CopyOutcome::Copied);
+    struct stat status = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+    QTEST(int(status.st_mode & 07777), "mode");
+}
+
+void TestFileOps::contentIsOnDiskBeforeItTakesTheName()
+{
+    const QString source = tree.file("sync/src", "new");
+    for (const QString& target : {tree.path("sync/new.mp3"), tree.file("sync/old.mp3", "old")}) {
+        fileCalls.clear();
+        QCOMPARE(copyFileWithOutcome(source, target), CopyOutcome::Copied);
+        const qsizetype named = fileCalls.indexOf(QStringLiteral("name ") + target);
+        QVERIFY2(named > 0 && fileCalls.indexOf(QStringLiteral("fsync")) >= 0 &&
+                     fileCalls.indexOf(QStringLiteral("fsync")) < named,
+                 qPrintable(fileCalls.join(", ")));
+    }
+}
+
+void TestFileOps::whatHasTheDestinationsName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("outcome");
+    tree.folder("names/folder.mp3");
+    ::mkfifo(QFile::encodeName(tree.path("names/pipe.mp3")).constData(), 0644);
+    QFile::link(tree.path("names/nowhere/x.mp3"), tree.path("names/broken.mp3"));
+    QFile::link(tree.path("names/elsewhere.mp3"), tree.path("names/dangling.mp3"));
+    QTest::newRow("folder") << "folder.mp3" << int(CopyOutcome::TargetNotAFile);
+    QTest::newRow("pipe") << "pipe.mp3" << int(CopyOutcome::TargetNotAFile);
+    QTest::newRow("link into a missing folder") << "broken.mp3" << int(CopyOutcome::BrokenLink);
+    // The link stays and gets its file.
+    QTest::newRow("link to a missing file") << "dangling.mp3" << int(CopyOutcome::Copied);
+}
+
+void TestFileOps::whatHasTheDestinationsName()
+{
+    QFETCH(QString, name);
+    const QString source = tree.file("names-src", "new");
+    QTEST(int(copyFileWithOutcome(source, tree.path("names/" + name))), "outcome");
+    QVERIFY(temporaryFilesIn(tree.path("names")).isEmpty());
+}
+
+// A folder the user may not make files in, holding a file the user may write.
+void TestFileOps::inPlaceWhereTheFolderRefusesNewFiles()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to make a folder only another user may write");
+    TempTree own;
+    ::chmod(QFile::encodeName(own.root()).constData(), 0755);
+    const QString source = own.file("src.mp3", "new");
+    const QString target = own.file("closed/theirs.mp3", "a longer earlier result");
+    ::chmod(QFile::encodeName(source).constData(), 0644);
+    ::chmod(QFile::encodeName(target).constData(), 0666);
+    ::chmod(QFile::encodeName(own.path("closed")).constData(), 0755);
+    QCOMPARE(asNobody([&] { return FsoCopyFile(source, target); }), int(CopyOutcome::Copied));
+    QCOMPARE(own.read("closed/theirs.mp3"), QByteArray("new"));
+    QCOMPARE(asNobody([&] { return FsoCopyFile(source, own.path("closed/new.mp3")); }),
+             int(CopyOutcome::FolderNotWritable));
+}
+
+void TestFileOps::crashLeftoversGoAtTheNextSave()
+{
+    const QString folder = tree.folder("litter");
+    // A save killed in the middle leaves nothing where the drive offers
+    // unnamed files, and a hidden name elsewhere.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TemporaryFile file(folder);
+        file.file().write("part of a result");
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    const QString leftover = tree.file("litter/.velloran-Ab12Cd", "left by a crash");
+    const QString held = tree.file("litter/.velloran-Held01", "a save in progress");
+    const QString notOurs = tree.file("litter/.velloran-user-notes", "the user's");
+    QFile holder(held);
+    QVERIFY(holder.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+    QString othersLeftover;
+    if (::geteuid() == 0) {
+        othersLeftover = tree.file("litter/.velloran-Other1", "another user's");
+        QCOMPARE(::chown(QFile::encodeName(othersLeftover).constData(), 65534, 65534), 0);
+    }
+
+    QCOMPARE(copyFileWithOutcome(tree.file("litter-src", "new"), tree.path("litter/a.mp3")),
+             CopyOutcome::Copied);
+    QStringList expected{".velloran-Held01", ".velloran-user-notes"};
+    if (!othersLeftover.isEmpty())
+        expected << ".velloran-Other1";
+    expected.sort();
+    QStringList left = temporaryFilesIn(folder);
+    left.sort();
+    QCOMPARE(left, expected);
+}
+
 void TestFileOps::writeBytesToFile()
 {
     const QByteArray bytes(88, 'b');
@@ -338,17 +520,9 @@ void TestFileOps::copyOverAFileThisUserMayNotWrite()
     ::chmod(QFile::encodeName(source).constData(), 0644);
     ::chmod(QFile::encodeName(target).constData(), 0644);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // As "nobody", who may write the folder but not the file.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(100);
-        ::_exit(int(FsoCopyFile(source, target)));
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), int(CopyOutcome::TargetReadOnly));
+    // As "nobody", who may write the folder but not the file.
+    QCOMPARE(asNobody([&] { return FsoCopyFile(source, target); }),
+             int(CopyOutcome::TargetReadOnly));
     QCOMPARE(own.read("shared/theirs.mp3"), QByteArray("theirs"));
     QCOMPARE(QFileInfo(target).ownerId(), 0u);
 }

@@ -29,7 +29,8 @@ void TestOsError::kindsWordsAndNumbers_data()
     using K = OsErrorKind;
     namespace N = ErrorNumber;
     const QString gone = QStringLiteral("its drive is not there (was it removed?)");
-    const QString badName = QStringLiteral("its name has characters the drive does not allow");
+    const QString badName = QStringLiteral("the drive does not allow the characters : * ? \" < > "
+                                           "| \\ or control characters in a name");
     QTest::newRow("ENOENT") << ENOENT << K::Missing << "it does not exist" << N::PathNotFound
                             << N::PathNotFound;
     QTest::newRow("ENOTDIR") << ENOTDIR << K::Missing << "a part of its path is not a folder"
@@ -46,7 +47,7 @@ void TestOsError::kindsWordsAndNumbers_data()
                            << N::PathFileAccessError << N::PathFileAccessError;
     QTest::newRow("ENOSPC") << ENOSPC << K::DiskFull << "its disk is full" << N::DiskFull
                             << N::DiskFull;
-    QTest::newRow("EDQUOT") << EDQUOT << K::DiskFull << "its disk is full" << N::DiskFull
+    QTest::newRow("EDQUOT") << EDQUOT << K::DiskFull << "your disk quota is used up" << N::DiskFull
                             << N::DiskFull;
     QTest::newRow("EFBIG") << EFBIG << K::FileTooLarge << "the file is too large for its drive"
                            << N::DiskFull << N::DiskFull;

@@ -209,7 +209,7 @@ private Q_SLOTS:
     void workFolderThatCannotBeWritten_data();
     void workFolderThatCannotBeWritten();
     void workFolderDiskFullDuringAnItem();
-    void destinationFolderWithoutPermission();
+    void destinationOnReadOnlyDrive();
     void theLockIsFreeWhileDoneIsShown();
     void aSwapUnderAFolderAllMayChangeRunsNothingOfTheirs();
     void reasons_data();
@@ -281,7 +281,7 @@ void TestRunSafeguards::workFolderDiskFullDuringAnItem()
              qPrintable(message));
 }
 
-void TestRunSafeguards::destinationFolderWithoutPermission()
+void TestRunSafeguards::destinationOnReadOnlyDrive()
 {
     f->host.list << f->ogg("in/a.ogg", 0.5);
     const QString folder = f->tree.folder("out");
@@ -291,9 +291,9 @@ void TestRunSafeguards::destinationFolderWithoutPermission()
         QSKIP("this machine cannot mount a read-only folder");
     f->run();
     const QString message = f->ui.boxTexts().value(0);
+    // Read-only is not a matter of permission: root could not write there either.
     QVERIFY2(message.contains(f->tree.path("in/a.ogg") +
-                              ": the result could not be saved: no permission to write in " +
-                              folder + "/"),
+                              ": the result could not be saved: it is on a disk that is read-only"),
              qPrintable(message));
 }
 

@@ -49,6 +49,11 @@ FileHandle FileHandle::openForWriting(const QString& path)
     return FileHandle(::open(encodePath(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
 }
 
+FileHandle FileHandle::openExisting(const QString& path)
+{
+    return FileHandle(::open(encodePath(path).constData(), O_WRONLY | O_CLOEXEC));
+}
+
 FileHandle FileHandle::openFolder(const QString& path)
 {
     return FileHandle(
@@ -100,6 +105,14 @@ OsError FileHandle::copyFrom(FileHandle& source)
 OsError FileHandle::setMode(uint mode)
 {
     return ::fchmod(m_fd, mode_t(mode)) == 0 ? OsError() : OsError::last();
+}
+
+OsError FileHandle::endHere()
+{
+    const off_t position = ::lseek(m_fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(m_fd, position) != 0)
+        return OsError::last();
+    return {};
 }
 
 OsError FileHandle::flushToDisk()

@@ -18,6 +18,8 @@ public:
     // Opens a file to write it from its start, making it (mode 0666 less the
     // umask) when it is missing.
     static FileHandle openForWriting(const QString& path);
+    // Opens an existing file to write it from its start; never makes one.
+    static FileHandle openExisting(const QString& path);
     // Opens a folder itself, never through a symbolic link, so that what is
     // judged afterwards is what was opened, not what the name points to later.
     static FileHandle openFolder(const QString& path);
@@ -37,6 +39,9 @@ public:
     // Writes everything `source` has left to read.
     OsError copyFrom(FileHandle& source);
     OsError setMode(uint mode);
+    // Cuts the file where the writing stands: what an earlier, longer content
+    // left after it goes.
+    OsError endHere();
     // Returns once the content is on the disk.
     OsError flushToDisk();
     OsError close();

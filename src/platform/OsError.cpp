@@ -13,6 +13,9 @@ struct Row
     const char* words; // none: the system's own description
 };
 
+constexpr auto kNameNotAllowed = "the drive does not allow the characters : * ? \" < > | \\ or "
+                                 "control characters in a name";
+
 // Every error with a kind of its own; any other is OsErrorKind::Other.
 constexpr Row kRows[] = {
     {ENOENT, OsErrorKind::Missing, "it does not exist"},
@@ -23,14 +26,14 @@ constexpr Row kRows[] = {
     {EPERM, OsErrorKind::NoPermission, nullptr},
     {EROFS, OsErrorKind::ReadOnlyDrive, "it is on a disk that is read-only"},
     {ENOSPC, OsErrorKind::DiskFull, "its disk is full"},
-    {EDQUOT, OsErrorKind::DiskFull, "its disk is full"},
+    {EDQUOT, OsErrorKind::DiskFull, "your disk quota is used up"},
     {EFBIG, OsErrorKind::FileTooLarge, "the file is too large for its drive"},
     {EIO, OsErrorKind::DriveGone, "its drive failed to read or write (was it removed?)"},
     {ENODEV, OsErrorKind::DriveGone, "its drive is not there (was it removed?)"},
     {ENXIO, OsErrorKind::DriveGone, "its drive is not there (was it removed?)"},
     {ENOTCONN, OsErrorKind::DriveGone, "its drive is no longer connected (was it removed?)"},
-    {EINVAL, OsErrorKind::NameNotAllowed, "its name has characters the drive does not allow"},
-    {EILSEQ, OsErrorKind::NameNotAllowed, "its name has characters the drive does not allow"},
+    {EINVAL, OsErrorKind::NameNotAllowed, kNameNotAllowed},
+    {EILSEQ, OsErrorKind::NameNotAllowed, kNameNotAllowed},
     {ENAMETOOLONG, OsErrorKind::NameTooLong, "its name is too long for the drive"},
 };
 
@@ -47,6 +50,16 @@ const Row* rowOf(int code)
 OsError OsError::last()
 {
     return OsError(errno);
+}
+
+OsError OsError::nameNotAllowed()
+{
+    return OsError(EINVAL);
+}
+
+OsError OsError::diskFull()
+{
+    return OsError(ENOSPC);
 }
 
 OsErrorKind OsError::kind() const

@@ -37,6 +37,9 @@ public:
     explicit OsError(int code) : m_code(code) {}
     // The calling thread's errno, read right after the call that failed.
     static OsError last();
+    // What a drive that refuses a character of a name means, whatever it says.
+    static OsError nameNotAllowed();
+    static OsError diskFull();
 
     bool failed() const { return m_code != 0; }
     int code() const { return m_code; }

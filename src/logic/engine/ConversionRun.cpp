@@ -47,21 +47,28 @@ void writeToolIfMissing(ErrorTrap& trap, int readLabel, int writeLabel, int reso
     }
 }
 
-ItemFailure failureFor(CopyOutcome outcome)
+// Why the result could not be saved, and the detail its words need.
+QPair<ItemFailure, QString> saveFailureFor(CopyOutcome outcome, const OsError& error,
+                                           const QString& destination)
 {
     switch (outcome) {
     case CopyOutcome::TargetReadOnly:
-        return ItemFailure::DestinationReadOnly;
+        return {ItemFailure::DestinationReadOnly, {}};
     case CopyOutcome::TargetFolderMissing:
-        return ItemFailure::DestinationFolderMissing;
+        return {ItemFailure::DestinationFolderMissing, {}};
     case CopyOutcome::BlankArgument:
-        return ItemFailure::NoOutputFolder;
+        return {ItemFailure::NoOutputFolder, {}};
     case CopyOutcome::SourceMissing:
-        return ItemFailure::NotConverted;
+        return {ItemFailure::NotConverted, {}};
     case CopyOutcome::FolderNotWritable:
-        return ItemFailure::DestinationFolderNotWritable;
+        return {ItemFailure::DestinationFolderNotWritable, GetFolderPart(destination)};
+    case CopyOutcome::TargetNotAFile:
+        return {ItemFailure::DestinationNotAFile, {}};
+    case CopyOutcome::BrokenLink:
+        return {ItemFailure::DestinationBrokenLink, QFileInfo(destination).symLinkTarget()};
     default:
-        return ItemFailure::DestinationWriteFailed;
+        return {ItemFailure::DestinationWriteFailed,
+                error.failed() ? error.words(FileCall::Write) : QString()};
     }
 }
 
@@ -387,11 +394,10 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
         item.tags.isEmpty() || writeMp3Tags(item.tags, result, tagModuleFolder()).has_value();
     const bool allTags = tagsWritten && !item.tags.incomplete;
     trap.step(166, [&] {
-        const CopyOutcome saved = copyFileWithOutcome(result, destination);
-        if (saved != CopyOutcome::Copied) {
-            item.failure = failureFor(saved);
-            item.failureDetail = GetFolderPart(destination);
-        }
+        OsError why;
+        const CopyOutcome saved = copyFileWithOutcome(result, destination, &why);
+        if (saved != CopyOutcome::Copied)
+            std::tie(item.failure, item.failureDetail) = saveFailureFor(saved, why, destination);
     });
     if (!item.failure) {
         report.addSaved(item.source, *item.destination, destination);

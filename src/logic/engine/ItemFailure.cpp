@@ -16,7 +16,15 @@ QString velloran::describe(ItemFailure failure, const QString& detail)
     case ItemFailure::DestinationFolderMissing:
         return QStringLiteral("the result could not be saved: the folder does not exist");
     case ItemFailure::DestinationWriteFailed:
-        return QStringLiteral("the result could not be saved: writing failed (is the disk full?)");
+        return QStringLiteral("the result could not be saved: ") +
+               (detail.isEmpty() ? QStringLiteral("writing failed") : detail);
+    case ItemFailure::DestinationNotAFile:
+        return QStringLiteral("the result could not be saved: something other than a file (a "
+                              "folder, a pipe or a device) has its name");
+    case ItemFailure::DestinationBrokenLink:
+        return QStringLiteral("the result could not be saved: its name is a link to \"%1\", "
+                              "whose folder does not exist")
+            .arg(detail);
     case ItemFailure::NoOutputFolder:
         return QStringLiteral("no output folder is selected");
     case ItemFailure::WouldReplaceSource:

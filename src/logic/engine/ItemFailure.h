@@ -25,10 +25,12 @@ enum class ItemFailure
     OggSpeex,
     NoAudio,
     TooManyChannels,
+    DestinationNotAFile,
+    DestinationBrokenLink,
 };
 
-// In plain words; `detail` names the folder a failure concerns, or the
-// number of channels.
+// In plain words; `detail` names the folder a failure concerns, the number of
+// channels, the system's reason a save failed, or where a link points.
 QString describe(ItemFailure failure, const QString& detail = {});
 
 } // namespace velloran

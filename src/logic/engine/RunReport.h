@@ -2,8 +2,10 @@
 
 #include "logic/engine/ItemFailure.h"
 
+#include <optional>
 #include <QHash>
 #include <QList>
+#include <QMultiHash>
 #include <QString>
 #include <QStringList>
 
@@ -24,13 +26,17 @@ public:
     // A result saved at `destination`; `savedAs` differs when it was renamed.
     void addSaved(const QString& source, const QString& destination, const QString& savedAs);
     // Where the result of `source` goes: the destination itself, unless a
-    // result of another source was saved there in this run; then the first
-    // "name (k).mp3" that is neither on disk nor a result of this run.
+    // result of another source was saved there in this run (on a drive that
+    // ignores letter case, under any spelling); then the first "name (k).mp3"
+    // that is neither on disk nor a result of this run.
     QString uniqueDestination(const QString& destination, const QString& source) const;
     // "Done.", then what went wrong, if anything.
     QString closingMessage(int itemCount) const;
 
 private:
+    // The result of this run that `path` leads to, if any.
+    std::optional<QString> savedAt(const QString& path) const;
+
     struct Failure
     {
         QString item;
@@ -54,6 +60,8 @@ private:
     QList<Short> m_short;
     // Each saved result and the source it came from.
     QHash<QString, QString> m_saved;
+    // The saved results by their case-folded paths.
+    QMultiHash<QString, QString> m_savedFolded;
 };
 
 } // namespace velloran

@@ -154,7 +154,7 @@ Expected<void> velloran::preparePrivateFolder(const QString& path)
 
 Expected<void> velloran::checkWritable(const QString& folder)
 {
-    TemporaryFile probe(folder + QStringLiteral("/.velloran-probe-"));
+    TemporaryFile probe(folder);
     OsError error = probe.error();
     // A full disk still has room for an empty file.
     if (!error.failed())

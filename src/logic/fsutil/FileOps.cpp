@@ -18,7 +18,6 @@ CopyOutcome outcomeForWriteError(const OsError& error)
 {
     switch (error.kind()) {
     case OsErrorKind::NoPermission:
-    case OsErrorKind::ReadOnlyDrive:
         return CopyOutcome::FolderNotWritable;
     case OsErrorKind::DiskFull:
         return CopyOutcome::DiskFull;
@@ -36,6 +35,54 @@ QString linkTarget(const QString& path)
         return path;
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// The characters FAT and exFAT drives refuse in a name.
+bool hasCharactersDrivesRefuse(const QString& name)
+{
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || QStringView(u":*?\"<>|\\").contains(c))
+            return true;
+    }
+    return false;
+}
+
+// Drives say in their own ways that they refuse a name: exFAT's driver that
+// the file does not exist, FAT's that it is not permitted. When a file with a
+// plain name could just be made in the same folder, the name is the cause.
+OsError nameRefusal(const OsError& error, const QString& destination)
+{
+    switch (error.kind()) {
+    case OsErrorKind::Missing:
+    case OsErrorKind::NoPermission:
+    case OsErrorKind::NameNotAllowed:
+        if (hasCharactersDrivesRefuse(GetFileName(destination)))
+            return OsError::nameNotAllowed();
+        return error;
+    default:
+        return error;
+    }
+}
+
+// For a folder that refuses new files: the copy goes over the writable file
+// there, if the drive has room for it; the file is cut to the copy's length.
+CopyOutcome writeInPlace(FileHandle& in, const QString& destination, qint64 destinationSize,
+                         OsError& error)
+{
+    const std::optional<qint64> room = freeSpace(GetFolderPart(destination));
+    if (room && *room < in.status().size - destinationSize) {
+        error = OsError::diskFull();
+        return CopyOutcome::DiskFull;
+    }
+    FileHandle out = FileHandle::openExisting(destination);
+    error = out.isOpen() ? out.copyFrom(in) : out.error();
+    if (!error.failed())
+        error = out.endHere();
+    if (!error.failed())
+        error = out.flushToDisk();
+    if (!error.failed())
+        error = out.close();
+    return error.failed() ? outcomeForWriteError(error) : CopyOutcome::Copied;
 }
 
 [[noreturn]] void raiseWriteError(const OsError& error)
@@ -87,7 +134,8 @@ void CopyFileChecked(const QString& source, const QString& destination)
     copyFileWithOutcome(source, destination);
 }
 
-CopyOutcome velloran::copyFileWithOutcome(const QString& source, const QString& destination)
+CopyOutcome velloran::copyFileWithOutcome(const QString& source, const QString& destination,
+                                          OsError* why)
 {
     if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
         return CopyOutcome::BlankArgument;
@@ -97,40 +145,51 @@ CopyOutcome velloran::copyFileWithOutcome(const QString& source, const QString& 
         return CopyOutcome::SourceMissing;
     if (!FolderExists(GetFolderPart(d)))
         return CopyOutcome::TargetFolderMissing;
-    return FsoCopyFile(s, d);
+    return FsoCopyFile(s, d, why);
 }
 
-CopyOutcome FsoCopyFile(const QString& source, const QString& requested)
+CopyOutcome FsoCopyFile(const QString& source, const QString& requested, OsError* why)
 {
+    OsError unused;
+    OsError& error = why ? *why : unused;
     // A link stays a link: the file it points to is the one replaced.
     const QString destination = linkTarget(requested);
+    const QString folder = GetFolderPart(destination);
     const FileStatus target = pathStatus(destination);
     const bool replacing = target.exists();
     if (replacing && target.kind != FileKind::File)
-        return CopyOutcome::WriteFailed;
+        return CopyOutcome::TargetNotAFile;
+    if (!replacing && destination != requested && !FolderExists(folder))
+        return CopyOutcome::BrokenLink;
     // Renaming over a file needs only the folder's permission: ask whether this
     // user may write the file itself, and keep the owner's bit for root too.
     if (replacing && (target.readOnly || !mayWrite(destination)))
         return CopyOutcome::TargetReadOnly;
 
     FileHandle in = FileHandle::openForReading(source);
-    if (!in.isOpen())
+    if (!in.isOpen()) {
+        error = in.error();
         return CopyOutcome::SourceMissing;
+    }
     if (in.status().kind != FileKind::File)
         return CopyOutcome::SourceNotRegular;
 
-    // Write beside the destination, then rename over it: a failed copy leaves
-    // the earlier file whole and no partial file behind. The name is hidden
-    // and unique, and short whatever the destination's name: a name derived
-    // from it would pass the file system's limit for long names.
-    TemporaryFile out(GetFolderPart(destination) + QStringLiteral(".velloran-"));
-    OsError error = out.error();
+    // Write beside the destination, then put it in place: a failed copy leaves
+    // the earlier file whole and nothing of ours behind, and so does a crash
+    // once the next save here has cleared what it left.
+    removeLeftoverTemporaryFiles(folder);
+    TemporaryFile out(folder);
+    error = out.error();
+    if (replacing && error.kind() == OsErrorKind::NoPermission)
+        return writeInPlace(in, destination, target.size, error);
     if (!error.failed())
         error = out.file().copyFrom(in);
-    if (!error.failed())
-        error = out.file().setMode(replacing ? target.mode : newFileMode());
-    if (!error.failed())
-        error = out.replace(destination);
+    if (!error.failed()) {
+        // Drives without permissions (FAT through FUSE) refuse to set them; the
+        // file is no less whole for it.
+        out.file().setMode(replacing ? target.mode : newFileMode());
+        error = nameRefusal(out.replace(destination), destination);
+    }
     return error.failed() ? outcomeForWriteError(error) : CopyOutcome::Copied;
 }
 

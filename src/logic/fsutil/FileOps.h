@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OsError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,11 +18,15 @@ enum class CopyOutcome
     FolderNotWritable,   // no permission to make a file in the destination's folder
     DiskFull,            // the destination's disk (or quota) is full
     SourceNotRegular,    // the source is a pipe, socket or device: never opened for reading
+    TargetNotAFile,      // a folder, pipe or device has the destination's name
+    BrokenLink,          // the destination is a link into a folder that does not exist
     WriteFailed,         // reading, writing or replacing failed otherwise
 };
 
-// The copy of CopyFileChecked, telling what happened.
-CopyOutcome copyFileWithOutcome(const QString& source, const QString& destination);
+// The copy of CopyFileChecked, telling what happened; `why` gets the error
+// the system gave, when it gave one.
+CopyOutcome copyFileWithOutcome(const QString& source, const QString& destination,
+                                OsError* why = nullptr);
 } // namespace velloran
 
 bool FileExists(const QString& path);
@@ -40,7 +46,10 @@ void CopyFileChecked(const QString& source, const QString& destination);
 // destination's folder, flushed to disk before it replaces the destination, so
 // a failed copy or a power cut leaves the earlier file whole. A destination
 // that is a symbolic link stays one: the file it points to gets the copy.
-velloran::CopyOutcome FsoCopyFile(const QString& source, const QString& destination);
+// Where the folder refuses a new file but the file there may be written, the
+// copy is written over it in place. `why` gets the error the system gave.
+velloran::CopyOutcome FsoCopyFile(const QString& source, const QString& destination,
+                                  velloran::OsError* why = nullptr);
 
 // Writes the bytes at the start of the file, creating it when missing and
 // never shortening it. Throws RuntimeError.
