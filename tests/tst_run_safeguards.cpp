@@ -208,6 +208,7 @@ private Q_SLOTS:
     void safeguards();
     void workFolderThatCannotBeWritten_data();
     void workFolderThatCannotBeWritten();
+    void workFolderDiskFullDuringAnItem_data();
     void workFolderDiskFullDuringAnItem();
     void destinationOnReadOnlyDrive();
     void theLockIsFreeWhileDoneIsShown();
@@ -268,17 +269,28 @@ void TestRunSafeguards::workFolderThatCannotBeWritten()
     QVERIFY(!f->host.signs.ConvertBusy());
 }
 
+void TestRunSafeguards::workFolderDiskFullDuringAnItem_data()
+{
+    QTest::addColumn<QByteArray>("comment");
+    // Room for the tools and the staged source, not for the decoded wave.
+    QTest::newRow("the wave does not fit") << QByteArray();
+    // Not even the staged copy fits: a long comment stands in for a large file.
+    QTest::newRow("the staged copy does not fit") << "COMMENT=" + QByteArray(2 << 20, 'c');
+}
+
 void TestRunSafeguards::workFolderDiskFullDuringAnItem()
 {
-    // Room for the tools and the staged source, not for the decoded wave.
-    f->host.list << f->ogg("in/long.ogg", 20.0);
+    QFETCH(QByteArray, comment);
+    const QString source = f->ogg("in/long.ogg", comment.isEmpty() ? 20.0 : 0.5);
+    if (!comment.isEmpty())
+        QVERIFY(AudioFixtures::replaceComments(source, {comment}));
+    f->host.list << source;
     Mount work(f->work, "tmpfs", "tmpfs", 0, "size=1m,mode=0700");
     if (!work.mounted)
         QSKIP("this machine cannot mount a small file system");
     f->run();
     const QString message = f->ui.boxTexts().value(0);
-    QVERIFY2(message.contains(f->tree.path("in/long.ogg") + ": the work folder's disk is full"),
-             qPrintable(message));
+    QVERIFY2(message.contains(source + ": the work folder's disk is full"), qPrintable(message));
 }
 
 void TestRunSafeguards::destinationOnReadOnlyDrive()
