@@ -59,6 +59,30 @@ bool checkRun(BenchReport& report, const ScriptedUserInterface& ui, const Paired
     return ok;
 }
 
+// A run's work folder of its own: `TEMP` names it.
+void workIn(FakeEnvironment& environment, const QString& folder)
+{
+    environment.variables.insert(QStringLiteral("TEMP"), Measure::privateFolder(folder));
+}
+
+// One click of "Start Converting" over `sources` into `out`, without the
+// designed pause; the time the run itself took.
+qint64 convertInto(const QStringList& sources, const QString& out, const QString& scratch,
+                   Shell& shell, Environment& environment, ScriptedUserInterface& ui)
+{
+    FakeWindowHost host;
+    host.list.appendRows(sources);
+    SettingsStore settings(scratch + QStringLiteral("/settings.ini"));
+    OutputOptions options(settings, ui);
+    options.setOption(1, true);
+    options.setFolder(out + u'/');
+    ConversionRun run(host, options, ui, shell, environment);
+    run.setPauseMilliseconds(0);
+    const qint64 start = Measure::nowNs();
+    run.convertList();
+    return Measure::nowNs() - start;
+}
+
 double seconds(qint64 ns)
 {
     return double(ns) / 1e9;
@@ -84,24 +108,13 @@ void ConversionOverheadFigure(BenchReport& report, const QString& scratch)
     const QString out = Measure::privateFolder(scratch + QStringLiteral("/long-out"));
     PairedShell shell(Measure::privateFolder(scratch + QStringLiteral("/long-direct")));
     FakeEnvironment environment;
-    environment.variables.insert(QStringLiteral("TEMP"),
-                                 Measure::privateFolder(scratch + QStringLiteral("/long-work")));
+    workIn(environment, scratch + QStringLiteral("/long-work"));
     // More than one run: the machine's other work weighs less on the figure.
     qint64 wall = 0;
     const qint64 processorBefore = Measure::processorNs();
     for (int r = 0; r < kLongRuns; ++r) {
         ScriptedUserInterface ui;
-        FakeWindowHost host;
-        host.list.appendRows(sources);
-        SettingsStore settings(scratch + QStringLiteral("/settings.ini"));
-        OutputOptions options(settings, ui);
-        options.setOption(1, true);
-        options.setFolder(out + u'/');
-        ConversionRun run(host, options, ui, shell, environment);
-        run.setPauseMilliseconds(0);
-        const qint64 start = Measure::nowNs();
-        run.convertList();
-        wall += Measure::nowNs() - start;
+        wall += convertInto(sources, out, scratch, shell, environment, ui);
         if (!checkRun(report, ui, shell, sources, out, (r + 1) * sources.size()))
             return;
     }
@@ -199,8 +212,7 @@ void CostPerItemFigure(BenchReport& report, const QString& scratch)
     const QString out = Measure::privateFolder(scratch + QStringLiteral("/short-out"));
     PairedShell shell(Measure::privateFolder(scratch + QStringLiteral("/short-direct")));
     BenchWindow window(shell);
-    window.environment.variables.insert(
-        QStringLiteral("TEMP"), Measure::privateFolder(scratch + QStringLiteral("/short-work")));
+    workIn(window.environment, scratch + QStringLiteral("/short-work"));
     window.control<QLineEdit>("Text1")->setText(out + u'/');
     window.form().fileList().appendRows(sources);
     QCoreApplication::processEvents();
@@ -269,18 +281,9 @@ int CoverMemoryChild(const QString& source, const QString& scratch)
     const QString out = Measure::privateFolder(scratch + QStringLiteral("/out"));
     PairedShell shell{QString()};
     FakeEnvironment environment;
-    environment.variables.insert(QStringLiteral("TEMP"),
-                                 Measure::privateFolder(scratch + QStringLiteral("/work")));
+    workIn(environment, scratch + QStringLiteral("/work"));
     ScriptedUserInterface ui;
-    FakeWindowHost host;
-    host.list.appendRows({source});
-    SettingsStore settings(scratch + QStringLiteral("/settings.ini"));
-    OutputOptions options(settings, ui);
-    options.setOption(1, true);
-    options.setFolder(out + u'/');
-    ConversionRun run(host, options, ui, shell, environment);
-    run.setPauseMilliseconds(0);
-    run.convertList();
+    convertInto({source}, out, scratch, shell, environment, ui);
     // Every tag carried, or the figure measured something else.
     if (ui.boxTexts() != QStringList{QLatin1String(RunMessage::Done)} ||
         missingResults({source}, out).size() > 0)
