@@ -25,10 +25,13 @@ enum class ItemFailure
     OggSpeex,
     NoAudio,
     TooManyChannels,
+    NotOgg,
+    TagsNotWritten,
+    AudioLostWithTags,
 };
 
-// In plain words; `detail` names the folder a failure concerns, or the
-// number of channels.
+// In plain words; `detail` names the folder a failure concerns, the number of
+// channels, the room the work folder lacked or why the tags could not be written.
 QString describe(ItemFailure failure, const QString& detail = {});
 
 } // namespace velloran
