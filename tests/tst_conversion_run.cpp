@@ -28,7 +28,7 @@ private Q_SLOTS:
     void neitherOptionSavesNothing();
     void secondRunOnSameWorkFolderRefuses();
     void unsafeTempWritesNothing();
-    void toolFilesPresentBeforeAreUsedAndRemoved();
+    void toolFilesLeftBeforeAreReplaced();
 
 private:
     std::unique_ptr<RunFixture> f;
@@ -112,7 +112,7 @@ void TestConversionRun::endToEndReportsEveryFailure()
     const QString message = f->ui.boxes.first().text;
     QVERIFY2(message.startsWith("Done.\n\n2 of 5 files could not be converted:"),
              qPrintable(message));
-    QVERIFY(message.contains(corrupt + ": it could not be decoded or encoded"));
+    QVERIFY(message.contains(corrupt + ": it is not an Ogg file"));
     QVERIFY(message.contains(missing + ": the file could not be read"));
     QCOMPARE(message.count('\n'), 4);
 
@@ -232,14 +232,15 @@ void TestConversionRun::unsafeTempWritesNothing()
     QVERIFY(QFile::exists(f->tree.path("out/a.mp3")));
 }
 
-void TestConversionRun::toolFilesPresentBeforeAreUsedAndRemoved()
+void TestConversionRun::toolFilesLeftBeforeAreReplaced()
 {
     f->host.list << f->ogg("in/a.ogg");
-    // A script under the tool kit's name is used as it is, not rewritten.
+    // A script an earlier run left under the tool kit's name is not used.
     f->tree.file("work/ogg2mp3.bat", "del audio.nfo\r\n");
     f->run();
-    QVERIFY(f->ui.boxes.first().text.contains("it could not be decoded or encoded"));
-    QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.ogg", "velloran.lock"}));
+    QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
+    QVERIFY(QFile::exists(f->tree.path("out/a.mp3")));
+    QCOMPARE(RunFixture::entries(f->work), (QStringList{"audio.mp3", "velloran.lock"}));
 }
 
 QTEST_GUILESS_MAIN(TestConversionRun)

@@ -67,6 +67,15 @@ void TestConversionWindow::runOnTheWindow()
     QCOMPARE(bar->text(), QString("Progress Bar"));
     QCOMPARE(int(form.busySigns().MousePointer()), 0);
     QVERIFY(!form.busySigns().ConvertBusy());
+
+    // Closing the window ends the program, and the work files go first.
+    QVERIFY(QFile::exists(tree->path("work/audio.mp3")));
+    bool ended = false;
+    fixture->endProgram = [&] { ended = true; };
+    form.close();
+    QVERIFY(ended);
+    QCOMPARE(QDir(tree->path("work")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"velloran.lock"});
 }
 
 void TestConversionWindow::windowStaysUsableButListIsGuarded()

@@ -267,6 +267,11 @@ void TestResultCheck::readsWhatTheDecoderReads()
     QVERIFY(probe.certainSeconds);
     QVERIFY2(*probe.certainSeconds <= decoded + 1e-6 && *probe.certainSeconds > decoded - 0.02,
              qPrintable(QString::number(*probe.certainSeconds)));
+    // The room the decoder's wave takes, never more than it does: 16-bit stereo.
+    const double waveBytes = 44 + decoded * 44100 * 4;
+    QVERIFY(probe.waveBytes);
+    QVERIFY2(*probe.waveBytes <= waveBytes + 1 && *probe.waveBytes > waveBytes - 0.02 * 44100 * 4,
+             qPrintable(QString::number(*probe.waveBytes)));
 }
 
 void TestResultCheck::refusesWhatTheDecoderRefuses_data()
@@ -350,11 +355,17 @@ void TestResultCheck::killedEncoderIsNamed()
     RunFixture f;
     const QString lame = QStandardPaths::findExecutable("lame");
     QVERIFY(!lame.isEmpty());
-    const QString stopped = f.tree.file(QString("work/") + WorkFile::Lame,
-                                        "#!/bin/sh\n\"" + lame.toUtf8() +
-                                            "\" --quiet \"$1\" \"$2\" || exit 1\n"
-                                            "truncate -s $(( $(stat -c %s \"$2\") / 3 )) \"$2\"\n");
-    QVERIFY(QFile::setPermissions(stopped, QFile::permissions(stopped) | QFile::ExeOwner));
+    // In place of the run's own encoder once the run has written it.
+    f.onProgressText = [&] {
+        if (!f.progressTexts.last().startsWith("Processing"))
+            return;
+        const QString stopped =
+            f.tree.file(QString("work/") + WorkFile::Lame,
+                        "#!/bin/sh\n\"" + lame.toUtf8() +
+                            "\" --quiet \"$1\" \"$2\" || exit 1\n"
+                            "truncate -s $(( $(stat -c %s \"$2\") / 3 )) \"$2\"\n");
+        QVERIFY(QFile::setPermissions(stopped, QFile::permissions(stopped) | QFile::ExeOwner));
+    };
     const QString source = f.tree.file("in/tagged.ogg", build("ID3v1 tag after", m_sources));
     f.host.list << source;
     f.run();

@@ -3,9 +3,11 @@
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -76,19 +78,35 @@ const QList<Case>& cases()
              QVERIFY(QFileInfo(out(f, "a.mp3")).isSymLink());
              QVERIFY(lasts(f.tree.path("elsewhere/a.mp3"), 0.5));
          }},
-        {"a listed file in the work folder is left alone",
+        {"a listed file in the work folder is converted and left as it was",
          [](RunFixture& f) {
              const QString own = oggAt(f, "work/audio.ogg", 0.5);
              f.tree.file("as-it-was.ogg", f.tree.read("work/audio.ogg"));
-             f.host.list << own << oggAt(f, "in/b.ogg", 0.5);
+             f.host.list << own << oggAt(f, "in/b.ogg", 1.0);
          },
          [](RunFixture& f, const QString& message) {
-             QVERIFY2(message.contains(f.work + "/audio.ogg: it lies in the work folder under "
-                                                "a name the conversion uses"),
-                      qPrintable(message));
+             QCOMPARE(message, QStringLiteral("Done."));
              QCOMPARE(f.tree.read("work/audio.ogg"), f.tree.read("as-it-was.ogg"));
-             QVERIFY(lasts(out(f, "b.mp3"), 0.5));
-             QVERIFY(!QFile::exists(out(f, "audio.mp3")));
+             QVERIFY(lasts(out(f, "audio.mp3"), 0.5));
+             QVERIFY(lasts(out(f, "b.mp3"), 1.0));
+             QCOMPARE(RunFixture::entries(f.work), (QStringList{"audio.ogg", "velloran.lock"}));
+             QVERIFY(!QFileInfo::exists(f.work + "/velloran-run"));
+         }},
+        {"listed files under the work names in the run's own folder too",
+         [](RunFixture& f) {
+             const QString inner = f.tree.folder("work/velloran-run");
+             ::chmod(QFile::encodeName(inner).constData(), 0700);
+             f.host.list << oggAt(f, "work/velloran-run/audio.ogg", 0.5)
+                         << oggAt(f, "work/audio.ogg", 1.0);
+             f.tree.file("as-it-was.ogg", f.tree.read("work/velloran-run/audio.ogg"));
+         },
+         [](RunFixture& f, const QString& message) {
+             QVERIFY2(message.startsWith("Done."), qPrintable(message));
+             QCOMPARE(f.tree.read("work/velloran-run/audio.ogg"), f.tree.read("as-it-was.ogg"));
+             QCOMPARE(RunFixture::entries(f.work + "/velloran-run"), QStringList{"audio.ogg"});
+             QVERIFY(!QFileInfo::exists(f.work + "/velloran-run/velloran-run"));
+             QVERIFY(lasts(out(f, "audio.mp3"), 0.5));
+             QVERIFY(lasts(out(f, "audio (2).mp3"), 1.0));
          }},
         {"a stream that starts at 600 s is converted",
          [](RunFixture& f) {
@@ -176,6 +194,60 @@ const QList<Case>& cases()
     return table;
 }
 
+// Writes into a new file until the disk is full.
+void fillUp(const QString& path)
+{
+    QFile filler(path);
+    if (!filler.open(QIODevice::WriteOnly))
+        qFatal("cannot fill %s", qPrintable(path));
+    while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
+    }
+}
+
+// The real shell, counting the scripts it starts and acting the moment each
+// has ended.
+class WatchedProcess final : public ProcessHandle
+{
+public:
+    WatchedProcess(std::unique_ptr<ProcessHandle> real, const std::function<void()>& onEnd)
+        : m_real(std::move(real)), m_onEnd(onEnd)
+    {
+    }
+    std::optional<qint32> exitStatus() override
+    {
+        const std::optional<qint32> status = m_real->exitStatus();
+        if (status != kStillActive && !std::exchange(m_ended, true) && m_onEnd)
+            m_onEnd();
+        return status;
+    }
+    void waitForExit(int timeoutMs) override { m_real->waitForExit(timeoutMs); }
+
+private:
+    std::unique_ptr<ProcessHandle> m_real;
+    const std::function<void()>& m_onEnd;
+    bool m_ended = false;
+};
+
+class WatchedShell final : public Shell
+{
+public:
+    explicit WatchedShell(Shell& real) : m_real(real) {}
+    int launches = 0;
+    std::function<void()> onEnd;
+    ShellLaunch execute(quintptr owner, const QString& verb, const QString& file,
+                        const QString& parameters, const QString& folder, qint32 show) override
+    {
+        ++launches;
+        ShellLaunch launch = m_real.execute(owner, verb, file, parameters, folder, show);
+        if (launch.process)
+            launch.process = std::make_unique<WatchedProcess>(std::move(launch.process), onEnd);
+        return launch;
+    }
+
+private:
+    Shell& m_real;
+};
+
 // Mounts a file system of its own on `folder` for one test; false where this
 // machine does not allow it.
 struct Mount
@@ -183,10 +255,10 @@ struct Mount
     QByteArray folder;
     bool mounted = false;
     Mount(const QString& path, const char* type, const char* source, unsigned long flags,
-          const char* options)
+          const char* options, bool wanted = true)
         : folder(QFile::encodeName(path))
     {
-        mounted = ::mount(source, folder.constData(), type, flags, options) == 0;
+        mounted = wanted && ::mount(source, folder.constData(), type, flags, options) == 0;
     }
     ~Mount()
     {
@@ -208,8 +280,10 @@ private Q_SLOTS:
     void safeguards();
     void workFolderThatCannotBeWritten_data();
     void workFolderThatCannotBeWritten();
-    void workFolderDiskFullDuringAnItem_data();
-    void workFolderDiskFullDuringAnItem();
+    void aWaveTooLargeForTheWorkDiskRunsNoTools();
+    void aStagedCopyTooLargeForTheWorkDisk();
+    void aTagWriteOnAFullWorkDiskFailsTheItem();
+    void whatEarlierRunsLeftGoes();
     void destinationOnReadOnlyDrive();
     void theLockIsFreeWhileDoneIsShown();
     void aSwapUnderAFolderAllMayChangeRunsNothingOfTheirs();
@@ -255,12 +329,8 @@ void TestRunSafeguards::workFolderThatCannotBeWritten()
     Mount work(f->work, "tmpfs", "tmpfs", full ? 0 : MS_RDONLY, "size=16k,mode=0700");
     if (!work.mounted)
         QSKIP("this machine cannot mount a small file system");
-    if (full) {
-        QFile filler(f->work + "/filler");
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
-        }
-    }
+    if (full)
+        fillUp(f->work + "/filler");
     f->run();
     const QString message = f->ui.boxTexts().value(0);
     QVERIFY2(message.startsWith("Velloran cannot write in its work folder \"" + f->work +
@@ -269,21 +339,86 @@ void TestRunSafeguards::workFolderThatCannotBeWritten()
     QVERIFY(!f->host.signs.ConvertBusy());
 }
 
-void TestRunSafeguards::workFolderDiskFullDuringAnItem_data()
+void TestRunSafeguards::aWaveTooLargeForTheWorkDiskRunsNoTools()
 {
-    QTest::addColumn<QByteArray>("comment");
-    // Room for the tools and the staged source, not for the decoded wave.
-    QTest::newRow("the wave does not fit") << QByteArray();
-    // Not even the staged copy fits: a long comment stands in for a large file.
-    QTest::newRow("the staged copy does not fit") << "COMMENT=" + QByteArray(2 << 20, 'c');
+    // Room for the tools and the staged source, not for the decoded wave; the
+    // next item has room again.
+    f->host.list << f->ogg("in/long.ogg", 20.0) << f->ogg("in/short.ogg", 0.5);
+    Mount work(f->work, "tmpfs", "tmpfs", 0, "size=1m,mode=0700");
+    if (!work.mounted)
+        QSKIP("this machine cannot mount a small file system");
+    WatchedShell shell(f->shell);
+    f->run(&shell);
+    QCOMPARE(shell.launches, 1);
+    const QString message = f->ui.boxTexts().value(0);
+    // 20 s of 16-bit stereo at 44.1 kHz, and a quarter of that for the MP3.
+    const QRegularExpression reason(
+        QRegularExpression::escape(f->tree.path("in/long.ogg")) +
+        ": the work folder's disk is full: converting it needs 4\\.4 MB there, and "
+        "[0-9]+\\.[0-9] kB are free$");
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY(lasts(out(*f, "short.mp3"), 0.5));
 }
 
-void TestRunSafeguards::workFolderDiskFullDuringAnItem()
+// The work disk fills up while the tags are written: the item fails, and the
+// earlier file at its destination stays as it was.
+void TestRunSafeguards::aTagWriteOnAFullWorkDiskFailsTheItem()
 {
-    QFETCH(QByteArray, comment);
-    const QString source = f->ogg("in/long.ogg", comment.isEmpty() ? 20.0 : 0.5);
-    if (!comment.isEmpty())
-        QVERIFY(AudioFixtures::replaceComments(source, {comment}));
+    if (::geteuid() != 0)
+        QSKIP("only root can mount a small work disk here");
+    const QString source = f->ogg("in/song.ogg", 1.0);
+    QVERIFY(AudioFixtures::replaceComments(
+        source,
+        {"TITLE=Song", "METADATA_BLOCK_PICTURE=" +
+                           AudioFixtures::pictureBlock(QByteArray(2 << 20, 'p'), "front")}));
+    f->host.list << source;
+    f->tree.file("out/song.mp3", "an earlier song");
+    Mount work(f->work, "tmpfs", "tmpfs", 0, "size=16m,mode=0700");
+    QVERIFY2(work.mounted, "root mounts a tmpfs");
+    WatchedShell shell(f->shell);
+    shell.onEnd = [&] { fillUp(f->work + "/filler"); };
+    f->run(&shell);
+    QCOMPARE(shell.launches, 1);
+    const QString message = f->ui.boxTexts().value(0);
+    QVERIFY2(message.contains(source + ": the tags could not be written: ") &&
+                 message.contains(qt_error_string(ENOSPC)),
+             qPrintable(message));
+    QCOMPARE(f->tree.read("out/song.mp3"), QByteArray("an earlier song"));
+}
+
+// What a run that was cut short left in the work folder goes when the next
+// run starts; nothing else there.
+void TestRunSafeguards::whatEarlierRunsLeftGoes()
+{
+    for (const char* name : {"audio.mp3", "audio.nfo", "audio.ogg", "audio.wav", "lame.exe",
+                             "oggdec.exe", "ogg2mp3.bat", ".velloran-a1B2c3",
+                             "velloran-run/audio.wav", "velloran-run/.velloran-d4E5f6"})
+        f->tree.file(QStringLiteral("work/") + name, "left");
+    ::chmod(QFile::encodeName(f->work + "/velloran-run").constData(), 0700);
+    QStringList stays = {".velloran-notes", "notes.txt", "velloran.lock"};
+    for (const QString& name : std::as_const(stays))
+        f->tree.file("work/" + name, "the user's");
+    if (::geteuid() == 0) {
+        // Another user's partial copy is theirs to remove.
+        const QString theirs = f->tree.file("work/.velloran-g7H8i9", "theirs");
+        QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        stays << ".velloran-g7H8i9";
+    }
+    f->host.list << f->ogg("in/a.ogg", 0.5);
+    f->run();
+    QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
+    stays << "audio.mp3"; // this run's result, as after every run
+    stays.sort();
+    QCOMPARE(RunFixture::entries(f->work), stays);
+    QVERIFY(!QFileInfo::exists(f->work + "/velloran-run"));
+    QCOMPARE(f->tree.read("work/notes.txt"), QByteArray("the user's"));
+}
+
+void TestRunSafeguards::aStagedCopyTooLargeForTheWorkDisk()
+{
+    // A long comment stands in for a large file.
+    const QString source = f->ogg("in/large.ogg", 0.5);
+    QVERIFY(AudioFixtures::replaceComments(source, {"COMMENT=" + QByteArray(2 << 20, 'c')}));
     f->host.list << source;
     Mount work(f->work, "tmpfs", "tmpfs", 0, "size=1m,mode=0700");
     if (!work.mounted)
@@ -373,28 +508,41 @@ void TestRunSafeguards::aSwapUnderAFolderAllMayChangeRunsNothingOfTheirs()
 void TestRunSafeguards::reasons_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("nearlyFull");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("empty") << "empty"
-                           << "it is empty (0 bytes)";
-    QTest::newRow("Opus") << "OpusHead"
-                          << "it is Ogg Opus, not Ogg Vorbis";
-    QTest::newRow("FLAC") << "\x7f"
-                             "FLAC"
-                          << "it is FLAC in Ogg, not Ogg Vorbis";
-    QTest::newRow("Speex") << "Speex   "
-                           << "it is Ogg Speex, not Ogg Vorbis";
-    QTest::newRow("headers only") << "no audio"
-                                  << "it holds no audio";
-    QTest::newRow("six channels") << "6 channels"
-                                  << "it has 6 channels; MP3 holds at most 2";
-    QTest::newRow("anything else") << "text"
-                                   << "it could not be decoded or encoded";
+    struct Kind
+    {
+        const char* name;
+        const char* kind;
+        const char* reason;
+    };
+    const Kind kinds[] = {
+        {"empty", "empty", "it is empty (0 bytes)"},
+        {"Opus", "OpusHead", "it is Ogg Opus, not Ogg Vorbis"},
+        {"FLAC",
+         "\x7f"
+         "FLAC",
+         "it is FLAC in Ogg, not Ogg Vorbis"},
+        {"Speex", "Speex   ", "it is Ogg Speex, not Ogg Vorbis"},
+        {"headers only", "no audio", "it holds no audio"},
+        {"six channels", "6 channels", "it has 6 channels; MP3 holds at most 2"},
+        {"text", "text", "it is not an Ogg file"},
+    };
+    // What is wrong with the file comes first, also when the work disk has
+    // little room left.
+    for (const bool nearlyFull : {false, true}) {
+        for (const Kind& k : kinds) {
+            QTest::addRow("%s%s", k.name, nearlyFull ? ", under 1 MiB free" : "")
+                << QString::fromLatin1(k.kind) << nearlyFull << QString::fromLatin1(k.reason);
+        }
+    }
 }
 
 // Files that are not Ogg Vorbis audio each get a reason a user can act on.
 void TestRunSafeguards::reasons()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, nearlyFull);
     QFETCH(QString, reason);
     const QString path = f->tree.path("in/x.ogg");
     QDir().mkpath(f->tree.path("in"));
@@ -412,6 +560,9 @@ void TestRunSafeguards::reasons()
             QVERIFY(AudioFixtures::replaceFirstPacketStart(path, kind.toLatin1()));
     }
     f->host.list << path;
+    Mount work(f->work, "tmpfs", "tmpfs", 0, "size=1m,mode=0700", nearlyFull);
+    if (nearlyFull && !work.mounted)
+        QSKIP("this machine cannot mount a small file system");
     f->run();
     const QString message = f->ui.boxTexts().value(0);
     QCOMPARE(message, "Done.\n\n1 of 1 files could not be converted:\n" + path + ": " + reason);

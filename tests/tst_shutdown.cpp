@@ -88,8 +88,8 @@ void TestShutdown::closingMidRunEndsProgramAndItsTools()
     QTRY_COMPARE_WITH_TIMEOUT(processesIn(tree.path("work")), QStringList(), 10000);
     QVERIFY(!QFile::exists(tree.path("work/audio.mp3")));
     QVERIFY(QDir(tree.path("out")).isEmpty());
-    // The interrupted run leaves its tool kit behind for the next run.
-    QVERIFY(QFile::exists(tree.path("work/lame.exe")));
+    // Nor does anything of the interrupted run stay but the lock.
+    QCOMPARE(RunFixture::entries(tree.path("work")), QStringList{"velloran.lock"});
 }
 
 void TestShutdown::startChild(QProcess& program, const QString& mode, const QString& root)

@@ -3,7 +3,6 @@
 #include "support/RunFixture.h"
 
 #include <QProcess>
-#include <QtEndian>
 #include <QtTest>
 
 using namespace velloran;
@@ -11,29 +10,7 @@ using namespace velloran;
 namespace {
 const QString kModules = QStringLiteral(VELLORAN_BIN_DIR);
 
-// A FLAC picture block, as METADATA_BLOCK_PICTURE carries it in base64.
-QByteArray pictureBlock(const QByteArray& png, const QByteArray& description, quint32 type = 3)
-{
-    QByteArray block;
-    const auto be32 = [&block](quint32 value) {
-        char bytes[4];
-        qToBigEndian(value, bytes);
-        block.append(bytes, 4);
-    };
-    const QByteArray mime("image/png");
-    be32(type);
-    be32(mime.size());
-    block += mime;
-    be32(description.size());
-    block += description;
-    be32(2);
-    be32(2);
-    be32(32);
-    be32(0);
-    be32(png.size());
-    block += png;
-    return block.toBase64();
-}
+using AudioFixtures::pictureBlock;
 
 // A one-pixel PNG.
 QByteArray tinyPng()

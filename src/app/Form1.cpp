@@ -314,6 +314,7 @@ void Form1::PushButton1_Click()
 // Form_Unload: nothing of an interrupted run may go on after the window is gone.
 void Form1::closeEvent(QCloseEvent* event)
 {
+    m_conversion.endWithProgram();
     if (m_services.endProgram)
         m_services.endProgram();
     QWidget::closeEvent(event);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +120,29 @@ QByteArray paginate(const QList<QByteArray>& packets, const QByteArray& serial, 
     return pages;
 }
 } // namespace
+
+QByteArray pictureBlock(const QByteArray& png, const QByteArray& description, quint32 type)
+{
+    QByteArray block;
+    const auto be32 = [&block](quint32 value) {
+        char bytes[4];
+        qToBigEndian(value, bytes);
+        block.append(bytes, 4);
+    };
+    const QByteArray mime("image/png");
+    be32(type);
+    be32(mime.size());
+    block += mime;
+    be32(description.size());
+    block += description;
+    be32(2);
+    be32(2);
+    be32(32);
+    be32(0);
+    be32(png.size());
+    block += png;
+    return block.toBase64();
+}
 
 bool replaceComments(const QString& path, const QList<QByteArray>& fields)
 {

@@ -16,6 +16,9 @@ bool replaceFirstPacketStart(const QString& path, const QByteArray& magic);
 // The file's comment header holds `fields` ("NAME=value", any bytes) instead,
 // as tagging programs write it: the pages are laid out anew.
 bool replaceComments(const QString& path, const QList<QByteArray>& fields);
+// A FLAC picture block of a PNG image (said to be 2×2), as METADATA_BLOCK_PICTURE
+// carries it in base64.
+QByteArray pictureBlock(const QByteArray& png, const QByteArray& description, quint32 type = 3);
 // Only the file's first `count` pages are kept.
 bool keepPages(const QString& path, int count);
 // Moves every granule position of an Ogg file on by `samples`, as a recording

@@ -25,9 +25,9 @@ void RunFixture::chooseOnly(int option)
     options.setOption(2, option == 2);
 }
 
-void RunFixture::run()
+void RunFixture::run(Shell* through)
 {
-    ConversionRun conversion(host, options, ui, shell, env);
+    ConversionRun conversion(host, options, ui, through ? *through : shell, env);
     conversion.setPauseMilliseconds(0);
     record(conversion);
     conversion.convertList();

@@ -41,8 +41,8 @@ public:
     // Only the given option chosen (1 or 2; 0: neither).
     void chooseOnly(int option);
 
-    // A run with the pause set to 0.
-    void run();
+    // A run with the pause set to 0, through `shell` or another that wraps it.
+    void run(Shell* through = nullptr);
     // The run's progress goes into progressValues and progressTexts.
     void record(ConversionRun& conversion);
     // A real Ogg Vorbis file of the given length at the relative path.

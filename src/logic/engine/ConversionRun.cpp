@@ -14,11 +14,16 @@
 #include "logic/options/OutputOptions.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
+#include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/RunLock.h"
+#include "platform/ToolGroup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QScopedValueRollback>
 #include <QThread>
 
 using namespace velloran;
@@ -88,18 +93,58 @@ ItemFailure stagingFailureFor(CopyOutcome outcome)
     }
 }
 
-// Less than this free in the work folder, and a failed item is put down to it.
+// Less than this free in the work folder before a source of unknown length,
+// and its failure is put down to the disk.
 constexpr qint64 kWorkSpaceLow = 1 << 20;
 
-bool diskAlmostFull(const QString& folder)
-{
-    const std::optional<qint64> room = freeSpace(folder);
-    return room && *room < kWorkSpaceLow;
-}
+// The lock lasts as long as the last of a run's tools: give those of a run
+// that just ended a moment to die.
+constexpr int kWaitForEndingToolsMs = 2000;
 
 const char* const kWorkFileNames[] = {WorkFile::Lame,   WorkFile::OggDec,   WorkFile::Script,
                                       WorkFile::Source, WorkFile::Sentinel, WorkFile::Wave,
                                       WorkFile::Result};
+
+QString lockPath(const QString& workFolder)
+{
+    return workPath(workFolder, "velloran.lock");
+}
+
+// Where the work files go while listed files hold their names in the folder
+// above; such folders nest no deeper than this.
+QString innerFolder(const QString& folder)
+{
+    return workPath(folder, "velloran-run");
+}
+constexpr int kDeepestInnerFolder = 4;
+
+// The work files in the folder: those under a work name, and this user's
+// partial copies that an interrupted copy left.
+QStringList workFilesIn(const QString& folder)
+{
+    QStringList found;
+    for (const char* name : kWorkFileNames) {
+        const QString path = workPath(folder, name);
+        if (linkStatus(path).exists())
+            found << path;
+    }
+    for (const char* pattern : {".velloran-??????", ".velloran-probe-??????"}) {
+        for (const QString& name : listDirectory(folder, QLatin1String(pattern), Attr::Hidden)) {
+            const QString path = folder + kSep + name;
+            const FileStatus status = linkStatus(path);
+            // The listing ignores letter case; the copies are made in lower case.
+            if (name.startsWith(u".velloran-") && status.kind == FileKind::File &&
+                status.owner == currentUserId())
+                found << path;
+        }
+    }
+    return found;
+}
+
+QString inWords(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
 
 // Empty for a path that does not exist.
 QString canonical(const QString& path)
@@ -151,10 +196,7 @@ void ConversionRun::runItems(ErrorTrap& trap)
     // and two runs must never share the work files.
     const WorkFolder work = resolveWorkFolder(m_environment);
     QString refusal = work.problem;
-    RunLock lock(work.path + kSep + QStringLiteral("velloran.lock"));
-    // The lock lasts as long as the last of a run's tools: give those of a run
-    // that just ended a moment to die.
-    constexpr int kWaitForEndingToolsMs = 2000;
+    RunLock lock(lockPath(work.path));
     const RunLock::State locked =
         work.isValid() ? lock.acquire(kWaitForEndingToolsMs) : RunLock::State::Failed;
     if (locked == RunLock::State::Busy) {
@@ -171,8 +213,7 @@ void ConversionRun::runItems(ErrorTrap& trap)
     }
     QSet<QString> listedWorkFiles;
     const QString workFolder =
-        refusal.isEmpty() ? workFilesFolder(work.path, m_host.rows().count(), listedWorkFiles)
-                          : QString();
+        refusal.isEmpty() ? workFilesFolder(work.path, listedWorkFiles) : QString();
     if (refusal.isEmpty() && workFolder.isEmpty())
         refusal = QStringLiteral("Velloran cannot make its own folder in its work folder \"%1\", "
                                  "which holds listed files under the names it works with. Move "
@@ -183,6 +224,8 @@ void ConversionRun::runItems(ErrorTrap& trap)
         m_ui.messageBox(refusal, MessageButtons::Ok, MessageIcon::None, {});
         return;
     }
+    m_workFolder = work.path;
+    const QScopedValueRollback<RunLock*> running(m_lock, &lock);
 
     writeToolIfMissing(trap, 108, 110, ToolResource::Lame, workPath(workFolder, WorkFile::Lame));
     writeToolIfMissing(trap, 112, 114, ToolResource::OggDec,
@@ -202,38 +245,91 @@ void ConversionRun::runItems(ErrorTrap& trap)
         172, [&] { KillFile(workPath(workFolder, WorkFile::OggDec), &m_environment.eventPass()); });
     trap.step(
         174, [&] { KillFile(workPath(workFolder, WorkFile::Script), &m_environment.eventPass()); });
+    if (workFolder != work.path)
+        clearWorkFolder(work.path);
     trap.step(176, [&] { m_host.busySigns().SetMousePointer(PointerShape::Default); });
     trap.step(178, [&] {
         Q_EMIT progressChanged(0);
         Q_EMIT progressTextChanged(QLatin1String(kProgressIdleText));
     });
     // A "Done." box left open must not keep another window from converting.
+    m_lock = nullptr;
     lock.release();
     trap.step(180, [&] {
         m_ui.messageBox(report.closingMessage(n), MessageButtons::Ok, MessageIcon::None, {});
     });
 }
 
-QString ConversionRun::workFilesFolder(const QString& workFolder, int rowCount,
+QString ConversionRun::workFilesFolder(const QString& workFolder,
                                        QSet<QString>& listedWorkFiles) const
 {
-    QSet<QString> workFiles;
-    for (const char* name : kWorkFileNames) {
-        const QString path = canonical(workPath(workFolder, name));
-        if (!path.isEmpty())
-            workFiles.insert(path);
+    // Only listed files are left under the work names.
+    clearWorkFolder(workFolder);
+    QString folder = workFolder;
+    for (int depth = 0; depth <= kDeepestInnerFolder; ++depth) {
+        listedWorkFiles = listedAmong(workFilesIn(folder));
+        if (listedWorkFiles.isEmpty())
+            return folder;
+        // The work folder is private, so a folder of ours in it is too. Without it nothing
+        // may be staged: the listed files would be overwritten.
+        folder = innerFolder(folder);
+        if (!preparePrivateFolder(folder))
+            return {};
     }
-    for (int row = 1; row <= rowCount && !workFiles.isEmpty(); ++row) {
+    return {};
+}
+
+void ConversionRun::clearWorkFolder(const QString& folder, int depth) const
+{
+    clearWorkFiles(folder);
+    const QString inner = innerFolder(folder);
+    if (depth < kDeepestInnerFolder && linkStatus(inner).isFolder()) {
+        clearWorkFolder(inner, depth + 1);
+        QDir().rmdir(inner);
+    }
+}
+
+void ConversionRun::clearWorkFiles(const QString& folder) const
+{
+    const QStringList found = workFilesIn(folder);
+    const QSet<QString> listed = listedAmong(found);
+    for (const QString& path : found) {
+        if (!listed.contains(canonical(path)))
+            removeFile(path);
+    }
+}
+
+QSet<QString> ConversionRun::listedAmong(const QStringList& paths) const
+{
+    QSet<QString> wanted;
+    for (const QString& path : paths) {
+        const QString real = canonical(path);
+        if (!real.isEmpty())
+            wanted.insert(real);
+    }
+    QSet<QString> listed;
+    const int rowCount = wanted.isEmpty() ? 0 : m_host.rows().count();
+    for (int row = 1; row <= rowCount; ++row) {
         const QString path = canonical(m_host.rows().text(row));
-        if (workFiles.contains(path))
-            listedWorkFiles.insert(path);
+        if (wanted.contains(path))
+            listed.insert(path);
     }
-    if (listedWorkFiles.isEmpty())
-        return workFolder;
-    // The work folder is private, so a folder of ours in it is too. Without it nothing may
-    // be staged: the listed files would be overwritten.
-    const QString inner = workFolder + QStringLiteral("/velloran-run");
-    return preparePrivateFolder(inner) ? inner : QString();
+    return listed;
+}
+
+void ConversionRun::endWithProgram()
+{
+    const bool inTheMiddle = m_lock != nullptr;
+    if (inTheMiddle) {
+        // They hold the lock and would write on.
+        endToolGroups();
+        m_lock->release();
+    }
+    if (m_workFolder.isEmpty())
+        return;
+    RunLock lock(lockPath(m_workFolder));
+    if (lock.acquire(inTheMiddle ? kWaitForEndingToolsMs : 0) == RunLock::State::Held)
+        clearWorkFolder(m_workFolder);
 }
 
 void ConversionRun::convertItem(ErrorTrap& trap, const QString& workFolder, int row,
@@ -247,7 +343,8 @@ void ConversionRun::convertItem(ErrorTrap& trap, const QString& workFolder, int 
         item.failure = ItemFailure::InWorkFolder;
     } else {
         stageItem(trap, workFolder, item);
-        runScript(trap, workFolder, item);
+        if (checkRoom(workFolder, item))
+            runScript(trap, workFolder, item);
         findDestination(trap, item);
         saveResult(trap, workFolder, item, report);
     }
@@ -305,6 +402,32 @@ void ConversionRun::stageItem(ErrorTrap& trap, const QString& workFolder, Item& 
     trap.step(148, [&] { CopyFileChecked(stagedSource, sentinel); });
 }
 
+bool ConversionRun::checkRoom(const QString& workFolder, Item& item) const
+{
+    if (item.failure)
+        return true;
+    const std::optional<qint64> room = freeSpace(workFolder);
+    if (!room)
+        return true;
+    if (!item.probe.waveBytes) {
+        item.roomShort = *room < kWorkSpaceLow;
+        return true;
+    }
+    // The wave, and the MP3 made from it beside it.
+    const qint64 wave = *item.probe.waveBytes;
+    const qint64 needed = wave + wave / 4;
+    if (*room >= needed)
+        return true;
+    item.roomShort = true;
+    item.failure = ItemFailure::WorkFolderFull;
+    item.failureDetail = QStringLiteral("converting it needs %1 there, and %2 are free")
+                             .arg(inWords(needed), inWords(*room));
+    // The room goes back to the items after it.
+    removeFile(workPath(workFolder, WorkFile::Source));
+    removeFile(workPath(workFolder, WorkFile::Sentinel));
+    return false;
+}
+
 // Labels 150 to 154: the script, waited for.
 void ConversionRun::runScript(ErrorTrap& trap, const QString& workFolder, Item& item)
 {
@@ -336,14 +459,13 @@ QString ConversionRun::tagModuleFolder() const
     return QFileInfo(m_environment.interpreterPath()).absolutePath();
 }
 
-// A reason the user can act on, from the staged source's first bytes and the
-// work folder's room; the general one when nothing more is known.
-void ConversionRun::whyNotConverted(const QString& workFolder, Item& item) const
+// A reason the user can act on, from the staged source's first bytes and, only
+// when nothing in them explains it, the work folder's room measured before the
+// tools ran; the general one when nothing more is known.
+void ConversionRun::whyNotConverted(Item& item) const
 {
     const OggVorbisProbe& probe = item.probe;
-    if (diskAlmostFull(workFolder))
-        item.failure = ItemFailure::WorkFolderFull;
-    else if (probe.bytes == 0)
+    if (probe.bytes == 0)
         item.failure = ItemFailure::EmptyFile;
     else if (probe.codec == OggCodec::Opus)
         item.failure = ItemFailure::OggOpus;
@@ -355,13 +477,17 @@ void ConversionRun::whyNotConverted(const QString& workFolder, Item& item) const
         item.failure = ItemFailure::TooManyChannels;
     else if (probe.isVorbis && !probe.hasAudio && !probe.truncated)
         item.failure = ItemFailure::NoAudio;
+    else if (probe.codec == OggCodec::NotOgg && probe.bytes > 0)
+        item.failure = ItemFailure::NotOgg;
+    else if (item.roomShort)
+        item.failure = ItemFailure::WorkFolderFull;
     else
         item.failure = ItemFailure::NotConverted;
     if (item.failure == ItemFailure::TooManyChannels)
         item.failureDetail = QString::number(probe.channels);
 }
 
-// Label 166: the checked result copied to its destination.
+// Label 166: the checked and tagged result copied to its destination.
 void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item& item,
                                RunReport& report)
 {
@@ -381,7 +507,7 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
             ? judgeResult(item.probe.certainSeconds, mp3Duration(result))
             : ResultJudgement{};
     if (judgement.verdict == ResultVerdict::NoAudio) {
-        whyNotConverted(workFolder, item);
+        whyNotConverted(item);
         return;
     }
     const QString destination = report.uniqueDestination(*item.destination, item.source);
@@ -390,9 +516,9 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
         return;
     }
     // The encoder sees only a bare wave: the tags go in before the result is saved.
-    const bool tagsWritten =
-        item.tags.isEmpty() || writeMp3Tags(item.tags, result, tagModuleFolder()).has_value();
-    const bool allTags = tagsWritten && !item.tags.incomplete;
+    bool allTags = !item.tags.incomplete;
+    if (!tagResult(result, judgement, item, allTags))
+        return;
     trap.step(166, [&] {
         OsError why;
         const CopyOutcome saved = copyFileWithOutcome(result, destination, &why);
@@ -406,4 +532,29 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
         if (!allTags)
             report.addPartlyTagged(item.source);
     }
+}
+
+bool ConversionRun::tagResult(const QString& result, const ResultJudgement& judgement, Item& item,
+                              bool& allTags) const
+{
+    if (item.tags.isEmpty())
+        return true;
+    const Expected<void> written = writeMp3Tags(item.tags, result, tagModuleFolder());
+    // Refused before the file was touched: the music goes without them.
+    if (!written && written.error() == QLatin1String(TagWriteFailure::TooLarge)) {
+        allTags = false;
+        return true;
+    }
+    if (!written) {
+        item.failure = ItemFailure::TagsNotWritten;
+        item.failureDetail = written.error();
+        return false;
+    }
+    // The tags are rewritten around the audio: what is saved must still be it, whole.
+    const std::optional<double> seconds = mp3Duration(result);
+    if (!seconds || qAbs(*seconds - judgement.resultSeconds) > 1e-3) {
+        item.failure = ItemFailure::AudioLostWithTags;
+        return false;
+    }
+    return true;
 }

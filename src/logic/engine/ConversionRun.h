@@ -16,6 +16,7 @@ namespace velloran {
 class Environment;
 class ErrorTrap;
 class OutputOptions;
+class RunLock;
 class RunReport;
 class Shell;
 class UserInterface;
@@ -42,6 +43,10 @@ public:
     // The trapped procedure of the "Start Converting" button.
     void convertList();
 
+    // The program ends: the tools of a run in the middle end first, then the
+    // work files go, unless another program's run uses the folder.
+    void endWithProgram();
+
 Q_SIGNALS:
     // An unrounded percentage.
     void progressChanged(double percent);
@@ -59,23 +64,38 @@ private:
         OggVorbisProbe probe;
         SourceTags tags;
         std::optional<QString> destination;
+        // The work folder had less room than the conversion needs.
+        bool roomShort = false;
     };
 
     void runItems(ErrorTrap& trap);
     // The folder the work files go to: the work folder, or a private folder in it
-    // when a listed file lies there under a work file's name (it must stay untouched);
-    // empty when that folder cannot be had.
-    QString workFilesFolder(const QString& workFolder, int rowCount,
-                            QSet<QString>& listedWorkFiles) const;
+    // when a listed file lies there under a work file's name (it must stay untouched),
+    // and so on; empty when that folder cannot be had. `listedWorkFiles` are the
+    // listed files that lie in it under a work file's name.
+    QString workFilesFolder(const QString& workFolder, QSet<QString>& listedWorkFiles) const;
+    // What earlier runs left in the folder and the inner folders made in it, which
+    // go too when they are empty; never a listed file.
+    void clearWorkFolder(const QString& folder, int depth = 0) const;
+    void clearWorkFiles(const QString& folder) const;
+    // Those of the paths that are listed, as canonical paths.
+    QSet<QString> listedAmong(const QStringList& paths) const;
     void convertItem(ErrorTrap& trap, const QString& workFolder, int row, RunReport& report,
                      const QSet<QString>& listedWorkFiles);
     // The stages of one item, in their order.
     void showItem(ErrorTrap& trap, Item& item);
     void stageItem(ErrorTrap& trap, const QString& workFolder, Item& item);
+    // Whether the work folder has the room the tools need; when it clearly has
+    // not, the item fails and the staged files go.
+    bool checkRoom(const QString& workFolder, Item& item) const;
     void runScript(ErrorTrap& trap, const QString& workFolder, Item& item);
     void findDestination(ErrorTrap& trap, Item& item);
     void saveResult(ErrorTrap& trap, const QString& workFolder, Item& item, RunReport& report);
-    void whyNotConverted(const QString& workFolder, Item& item) const;
+    void whyNotConverted(Item& item) const;
+    // The result with its tags; false when the item failed on them. `allTags`
+    // turns false when the tags were left out.
+    bool tagResult(const QString& result, const ResultJudgement& judgement, Item& item,
+                   bool& allTags) const;
     QString tagModuleFolder() const;
 
     WindowHost& m_host;
@@ -84,6 +104,9 @@ private:
     Shell& m_shell;
     Environment& m_environment;
     int m_pauseMs = kConversionPauseMs;
+    // The work folder of this program's runs, and the lock of the run going on.
+    QString m_workFolder;
+    RunLock* m_lock = nullptr;
 };
 
 } // namespace velloran

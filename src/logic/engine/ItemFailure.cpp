@@ -36,7 +36,8 @@ QString velloran::describe(ItemFailure failure, const QString& detail)
     case ItemFailure::DestinationFolderNotWritable:
         return QStringLiteral("the result could not be saved: no permission to write in ") + detail;
     case ItemFailure::WorkFolderFull:
-        return QStringLiteral("the work folder's disk is full");
+        return QStringLiteral("the work folder's disk is full") +
+               (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
     case ItemFailure::EmptyFile:
         return QStringLiteral("it is empty (0 bytes)");
     case ItemFailure::OggOpus:
@@ -49,6 +50,12 @@ QString velloran::describe(ItemFailure failure, const QString& detail)
         return QStringLiteral("it holds no audio");
     case ItemFailure::TooManyChannels:
         return QStringLiteral("it has %1 channels; MP3 holds at most 2").arg(detail);
+    case ItemFailure::NotOgg:
+        return QStringLiteral("it is not an Ogg file");
+    case ItemFailure::TagsNotWritten:
+        return QStringLiteral("the tags could not be written: ") + detail;
+    case ItemFailure::AudioLostWithTags:
+        return QStringLiteral("the result lost its audio when its tags were written");
     }
     return {};
 }

@@ -27,10 +27,14 @@ enum class ItemFailure
     TooManyChannels,
     DestinationNotAFile,
     DestinationBrokenLink,
+    NotOgg,
+    TagsNotWritten,
+    AudioLostWithTags,
 };
 
 // In plain words; `detail` names the folder a failure concerns, the number of
-// channels, the system's reason a save failed, or where a link points.
+// channels, the room the work folder lacked, why the tags could not be
+// written, the system's reason a save failed, or where a link points.
 QString describe(ItemFailure failure, const QString& detail = {});
 
 } // namespace velloran

@@ -193,6 +193,7 @@ struct VorbisLink
     bool hasStream = false;
     quint32 serial = 0;
     quint32 rate = 0;
+    int channels = 0;
     int shortBlock = 0;
     int longBlock = 0;
     // Granule positions of the first and the last page that end audio.
@@ -204,18 +205,18 @@ struct VorbisLink
 
 // Reads a Vorbis identification header into `link`; false where the decoder
 // refuses it.
-bool readIdentification(QByteArrayView packet, VorbisLink& link, int& channels)
+bool readIdentification(QByteArrayView packet, VorbisLink& link)
 {
     if (packet.size() < 30)
         return false;
     const uchar* id = bytesOf(packet);
     const int shortNibble = id[28] & 0x0F;
     const int longNibble = id[28] >> 4;
-    channels = id[11];
+    link.channels = id[11];
     link.rate = le32(id + 12);
     // Blocks of 64 to 8192 samples, the short no longer than the long.
-    if (le32(id + 7) != 0 || channels < 1 || link.rate < 1 || shortNibble < 6 || longNibble > 13 ||
-        shortNibble > longNibble || (id[29] & 1) == 0)
+    if (le32(id + 7) != 0 || link.channels < 1 || link.rate < 1 || shortNibble < 6 ||
+        longNibble > 13 || shortNibble > longNibble || (id[29] & 1) == 0)
         return false;
     link.shortBlock = 1 << shortNibble;
     link.longBlock = 1 << longNibble;
@@ -352,11 +353,10 @@ OggVorbisProbe velloran::probeOggVorbisData(QByteArrayView bytes)
                 probe.codec = codec;
             if (codec != OggCodec::Vorbis)
                 continue;
-            int channels = 0;
-            link.hasStream = readIdentification(page->firstPacket, link, channels);
+            link.hasStream = readIdentification(page->firstPacket, link);
             link.serial = page->serial;
             refused = refused || !link.hasStream;
-            probe.channels = std::max(probe.channels, channels);
+            probe.channels = std::max(probe.channels, link.channels);
             continue;
         }
         beginning = false;
@@ -382,14 +382,19 @@ OggVorbisProbe velloran::probeOggVorbisData(QByteArrayView bytes)
                                  [](const VorbisLink& link) { return link.hasStream; });
     if (!probe.isVorbis)
         return probe;
+    // 16-bit samples after a 44-byte header.
+    constexpr qint64 kWaveHeader = 44;
     double seconds = 0;
+    double waveBytes = kWaveHeader;
     for (const VorbisLink& link : std::as_const(links)) {
         const std::optional<double> samples = certainSamples(link);
         if (!samples)
             return probe;
         seconds += *samples / link.rate;
+        waveBytes += *samples * link.channels * 2;
     }
     probe.certainSeconds = seconds;
+    probe.waveBytes = qint64(std::min(waveBytes, 1e18));
     return probe;
 }
 

@@ -46,6 +46,9 @@ struct OggVorbisProbe
     // page on, so this never exceeds what the decoder gives. Nothing when
     // unknown.
     std::optional<double> certainSeconds;
+    // What the decoder's wave of that much audio takes, header included:
+    // known together with certainSeconds.
+    std::optional<qint64> waveBytes;
     // The file ends inside a page: the stream was cut off there.
     bool truncated = false;
 };
