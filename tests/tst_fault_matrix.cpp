@@ -68,7 +68,8 @@ void TestFaultMatrix::toolKilledMidItem()
     f->run();
     QVERIFY(killed);
     // Killed before any audio came out, the item failed; later, what the tools
-    // made is kept and named as short.
+    // made is kept and named as short; killed once the audio was all out, the
+    // result is whole.
     const QString message = f->ui.boxes.first().text;
     const bool failed = message.startsWith("Done.\n\n1 of 2 files could not be converted:\n" +
                                            longSource + ": it could not be decoded or encoded");
@@ -78,9 +79,11 @@ void TestFaultMatrix::toolKilledMidItem()
                            ": saved, but it holds \\d+\\.\\d s of the source's 60\\.0 s$")
             .match(message)
             .hasMatch();
-    QVERIFY2(failed || kept, qPrintable(message));
+    const bool whole = message == "Done." &&
+                       qAbs(AudioFixtures::mp3Duration(f->tree.path("out/long.mp3")) - 60) < 0.05;
+    QVERIFY2(failed || kept || whole, qPrintable(message));
     QCOMPARE(RunFixture::entries(f->tree.path("out")),
-             (kept ? QStringList{"long.mp3", "short.mp3"} : QStringList{"short.mp3"}));
+             (failed ? QStringList{"short.mp3"} : QStringList{"long.mp3", "short.mp3"}));
 }
 
 void TestFaultMatrix::destinationFolderRemovedDuringRun()

@@ -196,12 +196,13 @@ void TestResultCheck::verdicts_data()
     };
     row("whole", 60.0, 60.0, ResultVerdict::Complete);
     row("encoder rounding up", 60.0, 60.05, ResultVerdict::Complete);
-    row("within 2 % of a long source", 60.0, 58.9, ResultVerdict::Complete);
-    row("beyond 2 % of a long source", 60.0, 58.7, ResultVerdict::Short);
+    row("a frame short", 60.0, 59.975, ResultVerdict::Complete);
+    row("a tenth of a second short", 60.0, 59.9, ResultVerdict::Short);
+    row("a second short of ten minutes", 600.0, 599.0, ResultVerdict::Short);
     row("killed encoder", 60.0, 57.0, ResultVerdict::Short);
     row("a third", 600.0, 206.0, ResultVerdict::Short);
-    row("within a quarter second of a short source", 2.0, 1.8, ResultVerdict::Complete);
-    row("beyond a quarter second of a short source", 2.0, 1.7, ResultVerdict::Short);
+    row("a frame short of a short source", 2.0, 1.975, ResultVerdict::Complete);
+    row("a tenth of a second short of a short source", 2.0, 1.9, ResultVerdict::Short);
     row("a tenth of a short source", 1.0, 0.1, ResultVerdict::Short);
     row("unknown source, result with audio", kUnknown, 57.0, ResultVerdict::Complete);
     row("unknown source, no result", kUnknown, kUnknown, ResultVerdict::NoAudio);
@@ -405,6 +406,11 @@ void TestResultCheck::shortResultsAreListedAndCapped()
                                            "source's 60.0 s"}));
     QCOMPARE(lines.size(), 3 + 10 + 1);
     QCOMPARE(lines.last(), QString("and 1 more"));
+
+    // Tenths that would read alike show hundredths.
+    RunReport near;
+    near.addShort("/in/near.ogg", 59.98, 60.04);
+    QVERIFY(near.closingMessage(1).endsWith("it holds 59.98 s of the source's 60.04 s"));
 }
 
 QTEST_GUILESS_MAIN(TestResultCheck)

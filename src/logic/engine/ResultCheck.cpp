@@ -446,12 +446,12 @@ ResultJudgement velloran::judgeResult(std::optional<double> sourceSeconds,
 {
     if (!resultSeconds || !(*resultSeconds > 0))
         return {};
-    // The encoder may round up to whole frames, and a player's decoder may
-    // drop a few; losing more than a quarter second (or 2 %) means the result
-    // was cut short.
+    // With the encoder's delay and padding taken off, a whole result is as
+    // long as its source to the sample (or longer, when the encoder resampled);
+    // more than a frame or two missing is music cut off at the end.
     if (sourceSeconds) {
-        const double tolerance = std::max(0.25, 0.02 * *sourceSeconds);
-        if (*resultSeconds < *sourceSeconds - tolerance)
+        constexpr double kTolerance = 0.05;
+        if (*resultSeconds < *sourceSeconds - kTolerance)
             return {ResultVerdict::Short, *resultSeconds, sourceSeconds};
     }
     return {ResultVerdict::Complete, *resultSeconds, sourceSeconds};

@@ -139,10 +139,15 @@ QString RunReport::closingMessage(int itemCount) const
                [](const QString& source) { return visible(source); });
     appendList(text, QLatin1String(RunMessage::ShortHeading), m_short,
                [](const Short& result) -> QString {
+                   // Tenths, unless they hide the difference.
+                   const int digits = QString::number(result.resultSeconds, 'f', 1) ==
+                                              QString::number(result.sourceSeconds, 'f', 1)
+                                          ? 2
+                                          : 1;
                    return visible(result.source) + QStringLiteral(": ") +
                           QString::fromLatin1(RunMessage::ShortLine)
-                              .arg(QString::number(result.resultSeconds, 'f', 1),
-                                   QString::number(result.sourceSeconds, 'f', 1));
+                              .arg(QString::number(result.resultSeconds, 'f', digits),
+                                   QString::number(result.sourceSeconds, 'f', digits));
                });
     return text;
 }
