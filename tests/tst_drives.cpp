@@ -28,6 +28,8 @@ private Q_SLOTS:
     void readOnlyDriveSaysSo_data();
     void readOnlyDriveSaysSo();
     void crashLeftoversGoAtTheNextSave();
+    void aDrivePulledOutIsNamed_data();
+    void aDrivePulledOutIsNamed();
     void exFatMountedByRootTakesAUsersSave();
 
 private:
@@ -123,6 +125,34 @@ void TestDrives::readOnlyDriveSaysSo()
     const QString message = f.ui.boxes.first().text;
     QVERIFY2(message.contains("read-only"), qPrintable(message));
     QVERIFY2(!message.contains("is the disk full"), qPrintable(message));
+}
+
+void TestDrives::aDrivePulledOutIsNamed_data()
+{
+    kinds();
+}
+
+// The stick is pulled out in the middle of the run.
+void TestDrives::aDrivePulledOutIsNamed()
+{
+    QFETCH(int, kind);
+    FuseDrive drive{FuseDrive::Kind(kind)};
+    MOUNT_OR_SKIP(drive);
+    RunFixture f;
+    const QString source = f.ogg("in/a.ogg");
+    f.host.list << source;
+    f.options.setFolder(drive.root() + '/');
+    bool pulled = false;
+    f.env.events.setObserver([&] {
+        if (!pulled)
+            pulled = drive.pull();
+    });
+    f.run();
+    QVERIFY(pulled);
+    const QString message = f.ui.boxes.first().text;
+    QVERIFY2(message.contains(source + ": the result could not be saved: its drive ") &&
+                 message.contains("(was it removed?)"),
+             qPrintable(message));
 }
 
 // These drives have no unnamed files: a save killed in the middle leaves its

@@ -1,5 +1,6 @@
 #include "support/FuseDrive.h"
 
+#include <csignal>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -77,6 +78,20 @@ FuseDrive::~FuseDrive()
         run(QStringLiteral("umount"), {root()});
     if (!m_loopDevice.isEmpty())
         run(QStringLiteral("losetup"), {"-d", m_loopDevice});
+}
+
+bool FuseDrive::pull()
+{
+    // The FUSE process is the one whose arguments name the mount point.
+    const QByteArray mountPoint = QFile::encodeName(root());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (pid.toInt() <= 0 || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        if (cmdline.readAll().split('\0').contains(mountPoint))
+            return ::kill(pid.toInt(), SIGKILL) == 0;
+    }
+    return false;
 }
 
 bool FuseDrive::run(const QString& program, const QStringList& arguments)

@@ -23,6 +23,9 @@ public:
     bool isMounted() const { return m_mounted; }
     // Empty when mounted.
     const QString& skipReason() const { return m_skipReason; }
+    // Ends the drive's FUSE process, as pulling the stick out would: every
+    // call on the drive then fails.
+    bool pull();
     // The drive's root, without a trailing separator.
     QString root() const { return m_tree.path(QStringLiteral("mnt")); }
 

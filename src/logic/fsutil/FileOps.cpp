@@ -143,8 +143,15 @@ CopyOutcome velloran::copyFileWithOutcome(const QString& source, const QString& 
     const QString d = RemoveDoubleBackslashes(destination);
     if (!PathExists(s))
         return CopyOutcome::SourceMissing;
-    if (!FolderExists(GetFolderPart(d)))
-        return CopyOutcome::TargetFolderMissing;
+    const FileStatus folder = pathStatus(GetFolderPart(d));
+    if (!folder.isFolder()) {
+        // A drive pulled out or failing is no missing folder.
+        if (folder.exists() || folder.error.kind() == OsErrorKind::Missing)
+            return CopyOutcome::TargetFolderMissing;
+        if (why)
+            *why = folder.error;
+        return outcomeForWriteError(folder.error);
+    }
     return FsoCopyFile(s, d, why);
 }
 
