@@ -289,6 +289,8 @@ private Q_SLOTS:
     void aSwapUnderAFolderAllMayChangeRunsNothingOfTheirs();
     void reasons_data();
     void reasons();
+    void whatHasTheResultsName_data();
+    void whatHasTheResultsName();
 
 private:
     std::unique_ptr<RunFixture> f;
@@ -566,6 +568,43 @@ void TestRunSafeguards::reasons()
     f->run();
     const QString message = f->ui.boxTexts().value(0);
     QCOMPARE(message, "Done.\n\n1 of 1 files could not be converted:\n" + path + ": " + reason);
+}
+
+void TestRunSafeguards::whatHasTheResultsName_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << "folder"
+                              << "something other than a file (a folder, a pipe or a device) "
+                                 "has its name";
+    QTest::newRow("a pipe") << "pipe"
+                            << "something other than a file (a folder, a pipe or a device) "
+                               "has its name";
+    QTest::newRow("a link into a missing folder") << "link"
+                                                  << "its name is a link to \"%1\", whose "
+                                                     "folder does not exist";
+}
+
+// Something at the result's name that no file can replace gets its own
+// reason, never a guess at the disk.
+void TestRunSafeguards::whatHasTheResultsName()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString source = f->ogg("in/a.ogg", 0.5);
+    f->host.list << source;
+    const QString target = f->tree.folder("out") + "/a.mp3";
+    const QString nowhere = f->tree.path("gone/a.mp3");
+    if (kind == "folder")
+        QDir().mkpath(target);
+    else if (kind == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0644), 0);
+    else
+        QVERIFY(QFile::link(nowhere, target));
+    f->run();
+    QCOMPARE(f->ui.boxTexts().value(0),
+             "Done.\n\n1 of 1 files could not be converted:\n" + source +
+                 ": the result could not be saved: " + reason.arg(nowhere));
 }
 
 QTEST_GUILESS_MAIN(TestRunSafeguards)
