@@ -17,6 +17,7 @@
 #include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/RunLock.h"
+#include "platform/TemporaryFile.h"
 #include "platform/ToolGroup.h"
 
 #include <QDir>
@@ -118,8 +119,7 @@ QString innerFolder(const QString& folder)
 }
 constexpr int kDeepestInnerFolder = 4;
 
-// The work files in the folder: those under a work name, and this user's
-// partial copies that an interrupted copy left.
+// The files in the folder under a work name.
 QStringList workFilesIn(const QString& folder)
 {
     QStringList found;
@@ -127,16 +127,6 @@ QStringList workFilesIn(const QString& folder)
         const QString path = workPath(folder, name);
         if (linkStatus(path).exists())
             found << path;
-    }
-    for (const char* pattern : {".velloran-??????", ".velloran-probe-??????"}) {
-        for (const QString& name : listDirectory(folder, QLatin1String(pattern), Attr::Hidden)) {
-            const QString path = folder + kSep + name;
-            const FileStatus status = linkStatus(path);
-            // The listing ignores letter case; the copies are made in lower case.
-            if (name.startsWith(u".velloran-") && status.kind == FileKind::File &&
-                status.owner == currentUserId())
-                found << path;
-        }
     }
     return found;
 }
@@ -291,6 +281,8 @@ void ConversionRun::clearWorkFolder(const QString& folder, int depth) const
 
 void ConversionRun::clearWorkFiles(const QString& folder) const
 {
+    // Partial copies an interrupted copy left.
+    removeLeftoverTemporaryFiles(folder);
     const QStringList found = workFilesIn(folder);
     const QSet<QString> listed = listedAmong(found);
     for (const QString& path : found) {
