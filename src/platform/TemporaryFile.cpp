@@ -107,14 +107,13 @@ TemporaryFile::~TemporaryFile()
     m_file.close();
 }
 
-// Gives an unnamed file a hidden name of its own.
-OsError TemporaryFile::nameIt()
+OsError TemporaryFile::nameIt(int fd)
 {
     if (!m_path.isEmpty())
         return {};
     for (;;) {
         const QByteArray path = randomName(m_folder);
-        if (::linkat(AT_FDCWD, procPath(m_file.m_fd).constData(), AT_FDCWD, path.constData(),
+        if (::linkat(AT_FDCWD, procPath(fd).constData(), AT_FDCWD, path.constData(),
                      AT_SYMLINK_FOLLOW) == 0) {
             m_path = path;
             return {};
@@ -128,24 +127,31 @@ OsError TemporaryFile::replace(const QString& destination)
 {
     if (const OsError error = m_file.flushToDisk(); error.failed())
         return error;
+    // Some drives (FUSE ones) tell of a failed write only when the file is
+    // closed: close it before it takes the name, while a second descriptor
+    // keeps the lock, and an unnamed file, until then.
+    const FileHandle holder(::dup(m_file.m_fd));
+    if (!holder.isOpen())
+        return holder.error();
+    if (const OsError error = m_file.close(); error.failed())
+        return error;
     const QByteArray target = encodePath(destination);
     if (m_path.isEmpty()) {
         // Where nothing has the name yet, the complete file takes it at once.
-        if (::linkat(AT_FDCWD, procPath(m_file.m_fd).constData(), AT_FDCWD, target.constData(),
+        if (::linkat(AT_FDCWD, procPath(holder.m_fd).constData(), AT_FDCWD, target.constData(),
                      AT_SYMLINK_FOLLOW) == 0) {
             m_replaced = true;
-            return m_file.close();
+            return {};
         }
         if (errno != EEXIST)
             return OsError::last();
-        if (const OsError error = nameIt(); error.failed())
+        if (const OsError error = nameIt(holder.m_fd); error.failed())
             return error;
     }
     if (::rename(m_path.constData(), target.constData()) != 0)
         return OsError::last();
     m_replaced = true;
-    // Only now does the lock go: until the rename, the name was ours.
-    return m_file.close();
+    return {};
 }
 
 void velloran::removeLeftoverTemporaryFiles(const QString& folder)

@@ -31,7 +31,8 @@ public:
     OsError replace(const QString& destination);
 
 private:
-    OsError nameIt();
+    // Gives the unnamed file `fd` a hidden name of its own.
+    OsError nameIt(int fd);
 
     QByteArray m_folder;
     QByteArray m_path; // empty while it has no name
