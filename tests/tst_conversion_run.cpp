@@ -122,7 +122,7 @@ void TestConversionRun::endToEndReportsEveryFailure()
     QVERIFY(qAbs(AudioFixtures::mp3Duration(out + "third.mp3") - 0.5) < 0.1);
     QCOMPARE(RunFixture::entries(out).size(), 3);
 
-    QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.mp3", "velloran.lock"}));
+    QTRY_COMPARE(RunFixture::entries(f->work), QStringList{"audio.mp3"});
     QVERIFY(!f->host.signs.ConvertBusy());
     QCOMPARE(f->host.signs.MousePointer(), PointerShape::Default);
     QCOMPARE(f->progressValues, (QList<double>{20, 40, 60, 80, 100, 0}));
@@ -205,12 +205,12 @@ void TestConversionRun::neitherOptionSavesNothing()
 void TestConversionRun::secondRunOnSameWorkFolderRefuses()
 {
     f->host.list << f->ogg("in/a.ogg");
-    RunLock other(f->work + "/velloran.lock");
+    RunLock other(f->work);
     QCOMPARE(other.acquire(0), RunLock::State::Held);
     f->run();
     QCOMPARE(f->ui.boxTexts(),
              QStringList{"Another conversion is running. Please wait until it has finished."});
-    QCOMPARE(RunFixture::entries(f->work), QStringList{"velloran.lock"});
+    QCOMPARE(RunFixture::entries(f->work), QStringList());
     QCOMPARE(f->host.signs.MousePointer(), PointerShape::Default);
     QVERIFY(!f->host.signs.ConvertBusy());
 }
@@ -236,11 +236,11 @@ void TestConversionRun::toolFilesLeftBeforeAreReplaced()
 {
     f->host.list << f->ogg("in/a.ogg");
     // A script an earlier run left under the tool kit's name is not used.
-    f->tree.file("work/ogg2mp3.bat", "del audio.nfo\r\n");
+    f->tree.file("temp/velloran/ogg2mp3.bat", "del audio.nfo\r\n");
     f->run();
     QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
     QVERIFY(QFile::exists(f->tree.path("out/a.mp3")));
-    QCOMPARE(RunFixture::entries(f->work), (QStringList{"audio.mp3", "velloran.lock"}));
+    QCOMPARE(RunFixture::entries(f->work), QStringList{"audio.mp3"});
 }
 
 QTEST_GUILESS_MAIN(TestConversionRun)

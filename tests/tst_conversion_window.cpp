@@ -37,9 +37,9 @@ void TestConversionWindow::init()
     m_settings.clear();
     tree = std::make_unique<TempTree>();
     fixture = std::make_unique<WindowFixture>(m_settings.file());
-    const QString work = tree->folder("work");
-    ::chmod(QFile::encodeName(work).constData(), 0700);
-    fixture->environment.variables.insert("TEMP", work);
+    const QString temp = tree->folder("temp");
+    ::chmod(QFile::encodeName(temp).constData(), 0700);
+    fixture->environment.variables.insert("TEMP", temp);
     fixture->start();
     fixture->control<QLineEdit>("Text1")->setText(tree->folder("out") + '/');
 }
@@ -69,13 +69,13 @@ void TestConversionWindow::runOnTheWindow()
     QVERIFY(!form.busySigns().ConvertBusy());
 
     // Closing the window ends the program, and the work files go first.
-    QVERIFY(QFile::exists(tree->path("work/audio.mp3")));
+    QVERIFY(QFile::exists(tree->path("temp/velloran/audio.mp3")));
     bool ended = false;
     fixture->endProgram = [&] { ended = true; };
     form.close();
     QVERIFY(ended);
-    QCOMPARE(QDir(tree->path("work")).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"velloran.lock"});
+    QCOMPARE(QDir(tree->path("temp/velloran")).entryList(QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
 void TestConversionWindow::windowStaysUsableButListIsGuarded()
@@ -120,7 +120,7 @@ void TestConversionWindow::shippedSamplesConvert()
     // A fresh start beside the shipped samples: load them, then convert them.
     m_settings.clear();
     fixture = std::make_unique<WindowFixture>(m_settings.file());
-    fixture->environment.variables.insert("TEMP", tree->path("work"));
+    fixture->environment.variables.insert("TEMP", tree->path("temp"));
     const QDir shipped(QCoreApplication::applicationDirPath() + "/Samples");
     const QStringList samples = shipped.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     QVERIFY(samples.size() >= 3);

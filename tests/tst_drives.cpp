@@ -5,6 +5,7 @@
 #include "support/RunFixture.h"
 #include "support/TempTree.h"
 
+#include <fcntl.h>
 #include <QtTest>
 
 #include <csignal>
@@ -156,21 +157,22 @@ void TestDrives::aDrivePulledOutIsNamed()
 }
 
 // These drives have no unnamed files: a save killed in the middle leaves its
-// hidden file, which the next save there removes.
+// hidden file, which the next run removes by the record it was written in.
 void TestDrives::crashLeftoversGoAtTheNextSave()
 {
     FuseDrive drive{FuseDrive::Kind::ExFat};
     MOUNT_OR_SKIP(drive);
+    RunFixture f;
     const pid_t child = ::fork();
     if (child == 0) {
-        TemporaryFile file(drive.root());
+        SaveRecord record(::open(QFile::encodeName(f.work).constData(), O_RDONLY | O_DIRECTORY));
+        TemporaryFile file(drive.root(), &record);
         file.file().write(QByteArray(1 << 20, 'p'));
         ::raise(SIGKILL);
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QCOMPARE(RunFixture::entries(drive.root()).size(), 1);
-    RunFixture f;
     f.host.list << f.ogg("in/a.ogg");
     f.options.setFolder(drive.root() + '/');
     f.run();

@@ -219,7 +219,7 @@ void TestFaultMatrix::thousandRowsEveryThirdBad()
         QVERIFY(message.contains(bad[k] + ": "));
     QVERIFY(message.endsWith("\nand 323 more"));
     QCOMPARE(RunFixture::entries(f->tree.path("out")).size(), 667);
-    QTRY_COMPARE(RunFixture::entries(f->work), (QStringList{"audio.mp3", "velloran.lock"}));
+    QTRY_COMPARE(RunFixture::entries(f->work), QStringList{"audio.mp3"});
 }
 
 void TestFaultMatrix::damagedSettingsStore_data()

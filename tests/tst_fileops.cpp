@@ -23,7 +23,7 @@ using namespace velloran;
 // sees in which order the copy flushes and names its file.
 extern "C" {
 int __real_fsync(int fd);
-int __real_rename(const char* from, const char* to);
+int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 }
 
@@ -37,10 +37,10 @@ extern "C" int __wrap_fsync(int fd)
     return __real_fsync(fd);
 }
 
-extern "C" int __wrap_rename(const char* from, const char* to)
+extern "C" int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to)
 {
     fileCalls << QStringLiteral("name ") + QFile::decodeName(to);
-    return __real_rename(from, to);
+    return __real_renameat(fromFolder, from, toFolder, to);
 }
 
 extern "C" int __wrap_linkat(int fromFolder, const char* from, int toFolder, const char* to,
@@ -100,7 +100,7 @@ private Q_SLOTS:
     void whatHasTheDestinationsName_data();
     void whatHasTheDestinationsName();
     void inPlaceWhereTheFolderRefusesNewFiles();
-    void crashLeftoversGoAtTheNextSave();
+    void onlyRecordedLeftoversGo();
     void writeBytesToFile();
     void writeBytesToFileErrors();
     void directoryListing();
@@ -335,7 +335,9 @@ void TestFileOps::contentIsOnDiskBeforeItTakesTheName()
     for (const QString& target : {tree.path("sync/new.mp3"), tree.file("sync/old.mp3", "old")}) {
         fileCalls.clear();
         QCOMPARE(copyFileWithOutcome(source, target), CopyOutcome::Copied);
-        const qsizetype named = fileCalls.indexOf(QStringLiteral("name ") + target);
+        // Named within the folder as it was opened.
+        const qsizetype named =
+            fileCalls.indexOf(QStringLiteral("name ") + QFileInfo(target).fileName());
         QVERIFY2(named > 0 && fileCalls.indexOf(QStringLiteral("fsync")) >= 0 &&
                      fileCalls.indexOf(QStringLiteral("fsync")) < named,
                  qPrintable(fileCalls.join(", ")));
@@ -383,41 +385,68 @@ void TestFileOps::inPlaceWhereTheFolderRefusesNewFiles()
              int(CopyOutcome::FolderNotWritable));
 }
 
-void TestFileOps::crashLeftoversGoAtTheNextSave()
+// A save's temporary file is written in the record before it is made; the
+// cleaner removes what the record proves was made, and nothing else of the
+// same look: not the user's, nor one another program holds or another mount
+// of the same share is writing, nor a file that took a recorded name later.
+void TestFileOps::onlyRecordedLeftoversGo()
 {
+    const QString work = tree.folder("record-work");
     const QString folder = tree.folder("litter");
-    // A save killed in the middle leaves nothing where the drive offers
-    // unnamed files, and a hidden name elsewhere.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        TemporaryFile file(folder);
-        file.file().write("part of a result");
-        ::raise(SIGKILL);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status));
-    const QString leftover = tree.file("litter/.velloran-Ab12Cd", "left by a crash");
-    const QString held = tree.file("litter/.velloran-Held01", "a save in progress");
-    const QString notOurs = tree.file("litter/.velloran-user-notes", "the user's");
-    QFile holder(held);
-    QVERIFY(holder.open(QIODevice::ReadOnly));
-    QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
-    QString othersLeftover;
-    if (::geteuid() == 0) {
-        othersLeftover = tree.file("litter/.velloran-Other1", "another user's");
-        QCOMPARE(::chown(QFile::encodeName(othersLeftover).constData(), 65534, 65534), 0);
-    }
+    const int workFd = ::open(QFile::encodeName(work).constData(), O_RDONLY | O_DIRECTORY);
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(workFd >= 0 && folderFd >= 0);
+    SaveRecord record(workFd);
+    const auto madeByASave = [&](const QByteArray& name) {
+        record.intend(folderFd, QFile::encodeName(folder), name);
+        const int fd = ::openat(folderFd, name.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+        record.made(folderFd, name, fd);
+        ::close(fd);
+    };
+    madeByASave(".velloran-Ab12Cd"); // a crash came before it took its name
+    madeByASave(".velloran-Gone01");
+    QFile::remove(folder + "/.velloran-Gone01");
+    tree.file("litter/.velloran-Gone01", "a file of the user's that took the name since");
+    madeByASave(".velloran-Done01");
+    record.gone(folderFd, ".velloran-Done01"); // it became a result
+    QVERIFY(QFile::rename(folder + "/.velloran-Done01", folder + "/a.mp3"));
+    tree.file("litter/.velloran-backup", "the user's");
+    tree.file("litter/.velloran-ONLY01", "read-only");
+    makeReadOnly(folder + "/.velloran-ONLY01");
+    tree.file("litter/.velloran-Other1", "another mount's save in progress");
+    QFile held(tree.file("litter/.velloran-Fcntl1", "held by another program"));
+    QVERIFY(held.open(QIODevice::ReadWrite));
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    QCOMPARE(::fcntl(held.handle(), F_SETLK, &lock), 0);
 
-    QCOMPARE(copyFileWithOutcome(tree.file("litter-src", "new"), tree.path("litter/a.mp3")),
-             CopyOutcome::Copied);
-    QStringList expected{".velloran-Held01", ".velloran-user-notes"};
-    if (!othersLeftover.isEmpty())
-        expected << ".velloran-Other1";
-    expected.sort();
+    // A folder out of reach keeps its record until it is back.
+    const QString away = tree.folder("stick");
+    const int awayFd = ::open(QFile::encodeName(away).constData(), O_RDONLY | O_DIRECTORY);
+    record.intend(awayFd, QFile::encodeName(away), ".velloran-Stick1");
+    const int stickFile = ::openat(awayFd, ".velloran-Stick1", O_CREAT | O_EXCL | O_WRONLY, 0600);
+    record.made(awayFd, ".velloran-Stick1", stickFile);
+    ::close(stickFile);
+    ::close(awayFd);
+    QVERIFY(QFile::rename(away, away + "-pulled"));
+
+    record.removeLeftovers();
     QStringList left = temporaryFilesIn(folder);
     left.sort();
-    QCOMPARE(left, expected);
+    QCOMPARE(left, (QStringList{".velloran-Fcntl1", ".velloran-Gone01", ".velloran-ONLY01",
+                                ".velloran-Other1", ".velloran-backup"}));
+    QCOMPARE(tree.read("litter/.velloran-Gone01"),
+             QByteArray("a file of the user's that took the name since"));
+    QVERIFY(QFile::exists(folder + "/a.mp3"));
+    QVERIFY(QFile::exists(away + "-pulled/.velloran-Stick1"));
+
+    QVERIFY(QFile::rename(away + "-pulled", away));
+    record.removeLeftovers();
+    QVERIFY(!QFile::exists(away + "/.velloran-Stick1"));
+    // Nothing is recorded any more: the record is gone too.
+    QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList());
+    ::close(folderFd);
+    ::close(workFd);
 }
 
 void TestFileOps::writeBytesToFile()

@@ -361,7 +361,7 @@ void TestResultCheck::killedEncoderIsNamed()
         if (!f.progressTexts.last().startsWith("Processing"))
             return;
         const QString stopped =
-            f.tree.file(QString("work/") + WorkFile::Lame,
+            f.tree.file(QString("temp/velloran/") + WorkFile::Lame,
                         "#!/bin/sh\n\"" + lame.toUtf8() +
                             "\" --quiet \"$1\" \"$2\" || exit 1\n"
                             "truncate -s $(( $(stat -c %s \"$2\") / 3 )) \"$2\"\n");

@@ -80,29 +80,30 @@ const QList<Case>& cases()
          }},
         {"a listed file in the work folder is converted and left as it was",
          [](RunFixture& f) {
-             const QString own = oggAt(f, "work/audio.ogg", 0.5);
-             f.tree.file("as-it-was.ogg", f.tree.read("work/audio.ogg"));
+             const QString own = oggAt(f, "temp/velloran/audio.ogg", 0.5);
+             f.tree.file("as-it-was.ogg", f.tree.read("temp/velloran/audio.ogg"));
              f.host.list << own << oggAt(f, "in/b.ogg", 1.0);
          },
          [](RunFixture& f, const QString& message) {
              QCOMPARE(message, QStringLiteral("Done."));
-             QCOMPARE(f.tree.read("work/audio.ogg"), f.tree.read("as-it-was.ogg"));
+             QCOMPARE(f.tree.read("temp/velloran/audio.ogg"), f.tree.read("as-it-was.ogg"));
              QVERIFY(lasts(out(f, "audio.mp3"), 0.5));
              QVERIFY(lasts(out(f, "b.mp3"), 1.0));
-             QCOMPARE(RunFixture::entries(f.work), (QStringList{"audio.ogg", "velloran.lock"}));
+             QCOMPARE(RunFixture::entries(f.work), QStringList{"audio.ogg"});
              QVERIFY(!QFileInfo::exists(f.work + "/velloran-run"));
          }},
         {"listed files under the work names in the run's own folder too",
          [](RunFixture& f) {
-             const QString inner = f.tree.folder("work/velloran-run");
+             const QString inner = f.tree.folder("temp/velloran/velloran-run");
              ::chmod(QFile::encodeName(inner).constData(), 0700);
-             f.host.list << oggAt(f, "work/velloran-run/audio.ogg", 0.5)
-                         << oggAt(f, "work/audio.ogg", 1.0);
-             f.tree.file("as-it-was.ogg", f.tree.read("work/velloran-run/audio.ogg"));
+             f.host.list << oggAt(f, "temp/velloran/velloran-run/audio.ogg", 0.5)
+                         << oggAt(f, "temp/velloran/audio.ogg", 1.0);
+             f.tree.file("as-it-was.ogg", f.tree.read("temp/velloran/velloran-run/audio.ogg"));
          },
          [](RunFixture& f, const QString& message) {
              QVERIFY2(message.startsWith("Done."), qPrintable(message));
-             QCOMPARE(f.tree.read("work/velloran-run/audio.ogg"), f.tree.read("as-it-was.ogg"));
+             QCOMPARE(f.tree.read("temp/velloran/velloran-run/audio.ogg"),
+                      f.tree.read("as-it-was.ogg"));
              QCOMPARE(RunFixture::entries(f.work + "/velloran-run"), QStringList{"audio.ogg"});
              QVERIFY(!QFileInfo::exists(f.work + "/velloran-run/velloran-run"));
              QVERIFY(lasts(out(f, "audio.mp3"), 0.5));
@@ -393,16 +394,16 @@ void TestRunSafeguards::aTagWriteOnAFullWorkDiskFailsTheItem()
 void TestRunSafeguards::whatEarlierRunsLeftGoes()
 {
     for (const char* name : {"audio.mp3", "audio.nfo", "audio.ogg", "audio.wav", "lame.exe",
-                             "oggdec.exe", "ogg2mp3.bat", ".velloran-a1B2c3",
-                             "velloran-run/audio.wav", "velloran-run/.velloran-d4E5f6"})
-        f->tree.file(QStringLiteral("work/") + name, "left");
+                             "oggdec.exe", "ogg2mp3.bat", "velloran-run/audio.wav"})
+        f->tree.file(QStringLiteral("temp/velloran/") + name, "left");
     ::chmod(QFile::encodeName(f->work + "/velloran-run").constData(), 0700);
-    QStringList stays = {".velloran-notes", "notes.txt", "velloran.lock"};
+    // No record says we made a file of the temporary files' look: it stays.
+    QStringList stays = {".velloran-notes", "notes.txt", ".velloran-a1B2c3"};
     for (const QString& name : std::as_const(stays))
-        f->tree.file("work/" + name, "the user's");
+        f->tree.file("temp/velloran/" + name, "the user's");
     if (::geteuid() == 0) {
         // Another user's partial copy is theirs to remove.
-        const QString theirs = f->tree.file("work/.velloran-g7H8i9", "theirs");
+        const QString theirs = f->tree.file("temp/velloran/.velloran-g7H8i9", "theirs");
         QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
         stays << ".velloran-g7H8i9";
     }
@@ -413,7 +414,7 @@ void TestRunSafeguards::whatEarlierRunsLeftGoes()
     stays.sort();
     QCOMPARE(RunFixture::entries(f->work), stays);
     QVERIFY(!QFileInfo::exists(f->work + "/velloran-run"));
-    QCOMPARE(f->tree.read("work/notes.txt"), QByteArray("the user's"));
+    QCOMPARE(f->tree.read("temp/velloran/notes.txt"), QByteArray("the user's"));
 }
 
 void TestRunSafeguards::aStagedCopyTooLargeForTheWorkDisk()
@@ -451,7 +452,7 @@ void TestRunSafeguards::theLockIsFreeWhileDoneIsShown()
     f->host.list << f->ogg("in/a.ogg", 0.5);
     bool freeWhileShown = false;
     f->ui.onBox = [&](const ScriptedUserInterface::Box&) {
-        RunLock other(f->work + "/velloran.lock");
+        RunLock other(f->work);
         freeWhileShown = other.acquire(0) == RunLock::State::Held;
     };
     f->run();

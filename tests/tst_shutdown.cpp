@@ -55,15 +55,15 @@ int runChild(const QString& mode, const QString& root)
 {
     TempSettings settings;
     WindowFixture fixture{settings.file()};
-    fixture.environment.variables.insert("TEMP", root + "/work");
+    fixture.environment.variables.insert("TEMP", root + "/temp");
     fixture.endProgram = [] { std::_Exit(0); };
     Form1& form = fixture.start();
     fixture.control<QLineEdit>("Text1")->setText(root + "/out/");
     form.fileList().append(root + "/in/long.ogg");
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &form, [&] {
-        if (mode == "--close" && QFile::exists(root + "/work/audio.nfo") &&
-            QFile::exists(root + "/work/audio.ogg"))
+        if (mode == "--close" && QFile::exists(root + "/temp/velloran/audio.nfo") &&
+            QFile::exists(root + "/temp/velloran/audio.ogg"))
             form.close();
     });
     poll.start(1);
@@ -77,7 +77,7 @@ void TestShutdown::closingMidRunEndsProgramAndItsTools()
     TempTree tree;
     QVERIFY(AudioFixtures::writeOgg(tree.path("in/long.ogg"), 20.0));
     tree.folder("out");
-    ::chmod(QFile::encodeName(tree.folder("work")).constData(), 0700);
+    ::chmod(QFile::encodeName(tree.folder("temp")).constData(), 0700);
 
     QProcess program;
     startChild(program, "--close", tree.root());
@@ -85,11 +85,11 @@ void TestShutdown::closingMidRunEndsProgramAndItsTools()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     // Nothing of the run works on, and nothing copies a result.
-    QTRY_COMPARE_WITH_TIMEOUT(processesIn(tree.path("work")), QStringList(), 10000);
-    QVERIFY(!QFile::exists(tree.path("work/audio.mp3")));
+    QTRY_COMPARE_WITH_TIMEOUT(processesIn(tree.path("temp/velloran")), QStringList(), 10000);
+    QVERIFY(!QFile::exists(tree.path("temp/velloran/audio.mp3")));
     QVERIFY(QDir(tree.path("out")).isEmpty());
-    // Nor does anything of the interrupted run stay but the lock.
-    QCOMPARE(RunFixture::entries(tree.path("work")), QStringList{"velloran.lock"});
+    // Nor does anything of the interrupted run stay.
+    QCOMPARE(RunFixture::entries(tree.path("temp/velloran")), QStringList());
 }
 
 void TestShutdown::startChild(QProcess& program, const QString& mode, const QString& root)
@@ -111,7 +111,7 @@ void TestShutdown::killedMidRunThenNextRunAtOnceConvertsAll()
     next.ogg("in/long.ogg", 60.0);
     QProcess program;
     startChild(program, "--hold", tree.root());
-    QTRY_VERIFY_WITH_TIMEOUT(toolRunningIn(tree.path("work")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolRunningIn(next.work), 30000);
     program.kill();
     QVERIFY(program.waitForFinished());
 
@@ -124,7 +124,7 @@ void TestShutdown::killedMidRunThenNextRunAtOnceConvertsAll()
     for (const char* name : {"out/a.mp3", "out/b.mp3", "out/long.mp3"})
         QVERIFY2(QFile::exists(tree.path(name)), name);
     QCOMPARE(processesIn(next.work), QStringList());
-    QCOMPARE(RunFixture::entries(next.work), (QStringList{"audio.mp3", "velloran.lock"}));
+    QCOMPARE(RunFixture::entries(next.work), QStringList{"audio.mp3"});
 }
 
 int main(int argc, char* argv[])

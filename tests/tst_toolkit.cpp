@@ -215,7 +215,7 @@ void TestToolKit::workFolder()
     }
     QVERIFY(folder.isValid());
     QCOMPARE(folder.problem, QString());
-    QCOMPARE(folder.path, expected == u"TEMP" ? tempPath : privatePath);
+    QCOMPARE(folder.path, expected == u"TEMP" ? tempPath + "/velloran" : privatePath);
     if (expected == u"private") {
         struct stat info = {};
         QCOMPARE(::lstat(QFile::encodeName(privatePath).constData(), &info), 0);
@@ -252,7 +252,7 @@ void TestToolKit::workFolderIsOnDiskInTheCacheFolder_data()
     QTest::newRow("the home folder's .cache, made when missing")
         << QStringList{"HOME=home"} << false << "home/.cache/velloran";
     QTest::newRow("a private TEMP comes first")
-        << QStringList{"TEMP=temp", "HOME=home"} << false << "temp";
+        << QStringList{"TEMP=temp", "HOME=home"} << false << "temp/velloran";
     QTest::newRow("the cache folder's name taken: the temporary folder")
         << QStringList{"HOME=home"} << true << "tmp";
 }
@@ -329,7 +329,7 @@ void TestToolKit::noWorkFolderUnderAFolderOthersMayChange()
         environment.tempFolder + QStringLiteral("/velloran-") + QString::number(::geteuid());
     const WorkFolder folder = resolveWorkFolder(environment);
     if (unsafe.isEmpty()) {
-        QCOMPARE(folder.path, temp);
+        QCOMPARE(folder.path, temp + "/velloran");
         return;
     }
     QCOMPARE(folder.path, fallback);

@@ -51,7 +51,7 @@ FileHandle FileHandle::openForWriting(const QString& path)
 
 FileHandle FileHandle::openExisting(const QString& path)
 {
-    return FileHandle(::open(encodePath(path).constData(), O_WRONLY | O_CLOEXEC));
+    return FileHandle(::open(encodePath(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 FileHandle FileHandle::openFolder(const QString& path)

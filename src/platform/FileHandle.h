@@ -18,12 +18,15 @@ public:
     // Opens a file to write it from its start, making it (mode 0666 less the
     // umask) when it is missing.
     static FileHandle openForWriting(const QString& path);
-    // Opens an existing file to write it from its start; never makes one.
+    // Opens an existing file to write it from its start; never makes one, and
+    // never follows a link at the name.
     static FileHandle openExisting(const QString& path);
     // Opens a folder itself, never through a symbolic link, so that what is
     // judged afterwards is what was opened, not what the name points to later.
     static FileHandle openFolder(const QString& path);
 
+    // Nothing open.
+    FileHandle() = default;
     FileHandle(FileHandle&& other) noexcept;
     FileHandle& operator=(FileHandle&& other) noexcept;
     FileHandle(const FileHandle&) = delete;
@@ -31,6 +34,8 @@ public:
     ~FileHandle();
 
     bool isOpen() const { return m_fd >= 0; }
+    // -1 when it is not open.
+    int descriptor() const { return m_fd; }
     // Why it could not be opened.
     const OsError& error() const { return m_error; }
     FileStatus status() const;

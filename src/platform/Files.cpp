@@ -31,6 +31,24 @@ uint velloran::newFileMode()
     return 0666 & ~uint(mask);
 }
 
+namespace {
+constexpr QLatin1String kThroughDescriptor("/proc/self/fd/");
+}
+
+QString velloran::pathThrough(int folderFd)
+{
+    return kThroughDescriptor + QString::number(folderFd);
+}
+
+int velloran::descriptorOfPath(const QString& path)
+{
+    if (!path.startsWith(kThroughDescriptor))
+        return -1;
+    bool number = false;
+    const int fd = QStringView(path).sliced(kThroughDescriptor.size()).toInt(&number);
+    return number && fd >= 0 ? fd : -1;
+}
+
 std::optional<qint64> velloran::freeSpace(const QString& folder)
 {
     struct statvfs info = {};

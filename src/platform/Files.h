@@ -25,4 +25,11 @@ uint newFileMode();
 // drive cannot say.
 std::optional<qint64> freeSpace(const QString& folder);
 
+// A path that leads through the open folder `folderFd` itself, whatever name
+// it has by now, for calls that take a path: nothing that lies above it is
+// looked up again.
+QString pathThrough(int folderFd);
+// The descriptor a path of pathThrough() leads through; -1 for any other path.
+int descriptorOfPath(const QString& path);
+
 } // namespace velloran

@@ -54,12 +54,17 @@ Expected<void> velloran::checkFoldersAbove(const QString& path)
         return Unexpected{QStringLiteral("the root folder cannot be read")};
     if (Expected<void> root = checkFolder(current, info); !root)
         return root;
+    // The folder that holds the next name.
+    struct stat holder = info;
     while (!pending.isEmpty()) {
         const QByteArray name = pending.takeFirst();
         if (name == ".")
             continue;
         if (name == "..") {
             current.truncate(qMax<qsizetype>(0, current.lastIndexOf('/')));
+            if (::stat(current.isEmpty() ? "/" : current.constData(), &holder) != 0)
+                return Unexpected{QStringLiteral("\"%1\" above it cannot be read")
+                                      .arg(QFile::decodeName(current))};
             continue;
         }
         const QByteArray next = current + '/' + name;
@@ -75,11 +80,19 @@ Expected<void> velloran::checkFoldersAbove(const QString& path)
                 return Unexpected{QStringLiteral("the link \"%1\" above it cannot be read")
                                       .arg(QFile::decodeName(next))};
             target.truncate(length);
-            // The link is as safe as the folder that holds it, checked already;
-            // what it names is walked like the rest.
+            // In a folder others may write (a sticky one, as checked already),
+            // the link's owner may put another in its place at any time.
+            if (info.st_uid != 0 && info.st_uid != ::geteuid() &&
+                (holder.st_mode & (S_IWGRP | S_IWOTH)))
+                return unsafe(next, "above it is a link of another user's in a folder that "
+                                    "others may change");
+            // What it names is walked like the rest.
             pending = componentsOf(target) + pending;
-            if (target.startsWith('/'))
+            if (target.startsWith('/')) {
                 current.clear();
+                if (::stat("/", &holder) != 0)
+                    return Unexpected{QStringLiteral("the root folder cannot be read")};
+            }
             continue;
         }
         if (!S_ISDIR(info.st_mode))
@@ -87,6 +100,7 @@ Expected<void> velloran::checkFoldersAbove(const QString& path)
         if (Expected<void> safe = checkFolder(next, info); !safe)
             return safe;
         current = next;
+        holder = info;
     }
     return {};
 }

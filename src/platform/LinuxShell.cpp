@@ -1,6 +1,7 @@
 #include "platform/LinuxShell.h"
 
 #include "platform/BatchScript.h"
+#include "platform/Files.h"
 #include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/RunLock.h"
@@ -226,9 +227,17 @@ ShellLaunch LinuxShell::execute(quintptr ownerWindow, const QString& verb, const
         options.detached = false;
         options.tied = true;
         options.sharedDescriptor = RunLock::heldDescriptor();
+        // A script in the working folder is named within it, and a folder held
+        // open is entered through its descriptor: nothing is looked up by the
+        // folder's name again.
+        QByteArray script = nativePath;
+        if (!workingFolder.isEmpty() && path.startsWith(workingFolder + u'/') &&
+            !path.sliced(workingFolder.size() + 1).contains(u'/')) {
+            script = encodePath(path.sliced(workingFolder.size() + 1));
+            options.workingFolderDescriptor = descriptorOfPath(workingFolder);
+        }
         const QByteArray interpreter = encodePath(m_interpreter);
-        const int error =
-            velloran::spawnProcess(interpreter, {interpreter, nativePath}, options, pid);
+        const int error = velloran::spawnProcess(interpreter, {interpreter, script}, options, pid);
         // Without the interpreter nothing can run a batch file.
         if (error == ENOENT)
             return withoutProcess(LaunchCode::NoAssociation);

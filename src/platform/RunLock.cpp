@@ -1,5 +1,6 @@
 #include "platform/RunLock.h"
 
+#include "platform/Files.h"
 #include "platform/FileSystem.h"
 
 #include <atomic>
@@ -20,7 +21,9 @@ constexpr int kLowestDescriptor = 10;
 constexpr auto kRetry = std::chrono::milliseconds(10);
 } // namespace
 
-RunLock::RunLock(QString path) : m_path(std::move(path)) {}
+RunLock::RunLock(QString folder) : m_path(std::move(folder)) {}
+
+RunLock::RunLock(int folderFd) : m_folder(folderFd) {}
 
 RunLock::~RunLock()
 {
@@ -30,33 +33,31 @@ RunLock::~RunLock()
 RunLock::State RunLock::acquire(int waitMs)
 {
     release();
-    const int opened = ::open(encodePath(m_path).constData(),
-                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (opened < 0) {
-        m_error = errno;
-        return m_state = State::Failed;
-    }
+    // A description of our own: flock belongs to it, and the tools get it.
+    const QByteArray path = m_folder >= 0 ? encodePath(pathThrough(m_folder)) : encodePath(m_path);
+    const int opened = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC |
+                                                    (m_folder >= 0 ? 0 : O_NOFOLLOW));
+    if (opened < 0)
+        return State::Failed;
     m_fd = ::fcntl(opened, F_DUPFD_CLOEXEC, kLowestDescriptor);
-    m_error = errno;
     ::close(opened);
     if (m_fd < 0)
-        return m_state = State::Failed;
+        return State::Failed;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        m_error = errno;
-        if (m_error == EINTR)
+        const int error = errno;
+        if (error == EINTR)
             continue;
-        if (m_error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             ::close(m_fd);
             m_fd = -1;
-            return m_state = m_error == EWOULDBLOCK ? State::Busy : State::Failed;
+            return error == EWOULDBLOCK ? State::Busy : State::Failed;
         }
         std::this_thread::sleep_for(kRetry);
     }
-    m_error = 0;
     g_held = m_fd;
-    return m_state = State::Held;
+    return State::Held;
 }
 
 void RunLock::release()
@@ -68,7 +69,6 @@ void RunLock::release()
     // Closing our descriptor frees the lock only once the tools have ended too.
     ::close(m_fd);
     m_fd = -1;
-    m_state = State::Free;
 }
 
 int RunLock::heldDescriptor()

@@ -4,9 +4,10 @@
 
 namespace velloran {
 
-// The lock of a work folder: a file locked with flock. The tools a run starts
-// inherit it, so it stays taken while any of them lives, even after the
-// program that took it has died; nothing of a dead process holds it.
+// The lock of a work folder: the open folder itself, locked with flock, so
+// that no name deleted or put in its place can undo it. The tools a run
+// starts inherit it, so it stays taken while any of them lives, even after
+// the program that took it has died; nothing of a dead process holds it.
 class RunLock final
 {
 public:
@@ -18,7 +19,10 @@ public:
         Failed
     };
 
-    explicit RunLock(QString path);
+    // The folder at `folder`, opened when the lock is taken.
+    explicit RunLock(QString folder);
+    // The open folder `folderFd`, which the caller keeps open.
+    explicit RunLock(int folderFd);
     ~RunLock();
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
@@ -27,9 +31,6 @@ public:
     // so that the tools of a run that has just ended can finish dying.
     State acquire(int waitMs);
     void release();
-    State state() const { return m_state; }
-    // The errno of a failed acquire.
-    int error() const { return m_error; }
 
     // The descriptor of the lock this process holds, for the tools it starts;
     // -1 when it holds none.
@@ -37,9 +38,8 @@ public:
 
 private:
     QString m_path;
+    int m_folder = -1;
     int m_fd = -1;
-    State m_state = State::Free;
-    int m_error = 0;
 };
 
 } // namespace velloran

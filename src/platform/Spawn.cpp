@@ -53,7 +53,9 @@ int spawnProcess(const QByteArray& program, QList<QByteArray> arguments,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!options.workingFolder.isEmpty())
+    if (options.workingFolderDescriptor >= 0)
+        posix_spawn_file_actions_addfchdir_np(&actions, options.workingFolderDescriptor);
+    else if (!options.workingFolder.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.constData());
     if (options.detached || options.tied)
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

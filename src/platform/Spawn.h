@@ -11,6 +11,8 @@ struct SpawnOptions
 {
     // Where the process starts; empty for ours.
     QByteArray workingFolder;
+    // Or the open folder it starts in, entered through the descriptor; -1 for none.
+    int workingFolderDescriptor = -1;
     // A process that owes nothing to us: its own session (closing the program
     // or its terminal does not end it), default signal handling, no input.
     bool detached = false;

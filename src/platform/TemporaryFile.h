@@ -8,16 +8,47 @@
 
 namespace velloran {
 
+// The record, in the work folder, of the named temporary files saves make
+// beside their results: each is written down before it is made, with its
+// identity once it exists, and crossed out when it is gone. What a crash left
+// can then be removed, and only that: nothing is ever deleted for its name.
+class SaveRecord final
+{
+public:
+    // Kept in the open folder `workFolderFd`, which must stay open while the
+    // record is used.
+    explicit SaveRecord(int workFolderFd);
+
+    // Before `name` is made in the open folder `folderFd` (whose path is
+    // `folderPath`, to find it again after a crash).
+    void intend(int folderFd, const QByteArray& folderPath, const QByteArray& name);
+    // Once made: the file's identity.
+    void made(int folderFd, const QByteArray& name, int fd);
+    // The file has its final name or was removed.
+    void gone(int folderFd, const QByteArray& name);
+
+    // Removes each recorded file that is still the one that was made (same
+    // folder, same name, same device and inode), and forgets it. Records of
+    // folders that cannot be reached now (a drive taken out) are kept for
+    // later. Only for the one who holds the work folder's lock.
+    void removeLeftovers();
+
+private:
+    void append(const QByteArray& line);
+
+    int m_folder;
+};
+
 // A new file in a folder, open to write, that takes its final name only when
 // complete. Where the drive offers it, the file has no name until then, so a
 // crash leaves nothing behind; elsewhere it has a hidden name, ".velloran-"
-// and six characters, and is locked while it lives, so that a later save can
-// tell a crash's leftover from a file in use. Removed when it goes unless it
-// replaced another.
+// and six characters, written in `record` before it is made. Removed when it
+// goes unless it replaced another. The folder is opened once; the file and
+// its final name are reached through it.
 class TemporaryFile final
 {
 public:
-    explicit TemporaryFile(const QString& folder);
+    explicit TemporaryFile(const QString& folder, SaveRecord* record = nullptr);
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile();
@@ -25,23 +56,24 @@ public:
     // Why it could not be made.
     const OsError& error() const { return m_file.error(); }
     FileHandle& file() { return m_file; }
-    // Flushes it to the disk, closes it and puts it at `destination`, over
-    // any file there: a power cut leaves the earlier file or the new one,
-    // whole. `destination` must be in the folder it was made in.
-    OsError replace(const QString& destination);
+    // The folder it lies in, as opened.
+    const FileHandle& folder() const { return m_folderHandle; }
+    // Flushes it to the disk, closes it and puts it at `name` in its folder,
+    // over any file there (a link there is replaced, never followed): a power
+    // cut leaves the earlier file or the new one, whole.
+    OsError replace(const QString& name);
 
 private:
     // Gives the unnamed file `fd` a hidden name of its own.
     OsError nameIt(int fd);
+    int openNamed();
 
     QByteArray m_folder;
-    QByteArray m_path; // empty while it has no name
+    FileHandle m_folderHandle;
+    SaveRecord* m_record;
+    QByteArray m_name; // empty while it has no name
     FileHandle m_file;
     bool m_replaced = false;
 };
-
-// Removes what crashed saves left in `folder`: files with the temporary
-// files' hidden names, of this user, that no one holds.
-void removeLeftoverTemporaryFiles(const QString& folder);
 
 } // namespace velloran

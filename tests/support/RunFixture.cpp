@@ -10,11 +10,13 @@
 using namespace velloran;
 
 RunFixture::RunFixture()
-    : work(tree.folder("work")), settings(settingsFolder.file()), options(settings, ui),
+    : work(tree.folder("temp/velloran")), settings(settingsFolder.file()), options(settings, ui),
       shell(env.interpreterPath(), [](const QString&) { return false; })
 {
+    // The program's own folder in TEMP is where the work files go.
+    ::chmod(QFile::encodeName(tree.path("temp")).constData(), 0700);
     ::chmod(QFile::encodeName(work).constData(), 0700);
-    env.variables.insert("TEMP", work);
+    env.variables.insert("TEMP", tree.path("temp"));
     options.setFolder(tree.folder("out") + '/');
     chooseOnly(1);
 }

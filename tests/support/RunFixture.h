@@ -17,8 +17,9 @@ namespace velloran {
 
 class ConversionRun;
 
-// A conversion run with the real tools over a temporary tree: a private work
-// folder "work" as TEMP and the output folder "out" selected. It records the
+// A conversion run with the real tools over a temporary tree: a private
+// "temp" as TEMP, the program's work folder `work` in it, and the output
+// folder "out" selected. It records the
 // progress the run shows.
 class RunFixture final
 {

@@ -72,6 +72,10 @@ QPair<ItemFailure, QString> saveFailureFor(CopyOutcome outcome, const OsError& e
         return {ItemFailure::DestinationNotAFile, {}};
     case CopyOutcome::BrokenLink:
         return {ItemFailure::DestinationBrokenLink, QFileInfo(destination).symLinkTarget()};
+    case CopyOutcome::ForeignLink:
+        return {ItemFailure::DestinationForeignLink, {}};
+    case CopyOutcome::LinkInSharedFolder:
+        return {ItemFailure::DestinationLinkInSharedFolder, {}};
     default:
         return {ItemFailure::DestinationWriteFailed,
                 error.failed() ? error.words(FileCall::Write) : QString()};
@@ -105,11 +109,6 @@ constexpr int kWaitForEndingToolsMs = 2000;
 const char* const kWorkFileNames[] = {WorkFile::Lame,   WorkFile::OggDec,   WorkFile::Script,
                                       WorkFile::Source, WorkFile::Sentinel, WorkFile::Wave,
                                       WorkFile::Result};
-
-QString lockPath(const QString& workFolder)
-{
-    return workPath(workFolder, "velloran.lock");
-}
 
 // Where the work files go while listed files hold their names in the folder
 // above; such folders nest no deeper than this.
@@ -183,27 +182,27 @@ void ConversionRun::convertList()
 void ConversionRun::runItems(ErrorTrap& trap)
 {
     // Tools under fixed names may only live in a folder nobody else can write,
-    // and two runs must never share the work files.
-    const WorkFolder work = resolveWorkFolder(m_environment);
+    // and two runs must never share the work files. The folder is held open
+    // from here on: no name is looked up again to reach it.
+    WorkFolder work = resolveWorkFolder(m_environment);
     QString refusal = work.problem;
-    RunLock lock(lockPath(work.path));
+    RunLock lock(work.folder.descriptor());
     const RunLock::State locked =
         work.isValid() ? lock.acquire(kWaitForEndingToolsMs) : RunLock::State::Failed;
     if (locked == RunLock::State::Busy) {
         refusal = QLatin1String(RunMessage::AnotherRun);
     } else if (work.isValid()) {
-        // An empty lock file fits on a full disk: ask for room as well.
-        const Expected<void> writable = checkWritable(work.path);
+        // Ask for room as well as the lock.
+        const Expected<void> writable = checkWritable(work.heldPath());
         if (locked != RunLock::State::Held || !writable)
-            refusal =
-                QStringLiteral("Velloran cannot write in its work folder \"%1\": %2. Make "
-                               "room or allow writing there, then try again.")
-                    .arg(work.path, writable ? QStringLiteral("the lock file could not be made")
-                                             : writable.error());
+            refusal = QStringLiteral("Velloran cannot write in its work folder \"%1\": %2. Make "
+                                     "room or allow writing there, then try again.")
+                          .arg(work.path, writable ? QStringLiteral("it could not be locked")
+                                                   : writable.error());
     }
     QSet<QString> listedWorkFiles;
     const QString workFolder =
-        refusal.isEmpty() ? workFilesFolder(work.path, listedWorkFiles) : QString();
+        refusal.isEmpty() ? workFilesFolder(work.heldPath(), listedWorkFiles) : QString();
     if (refusal.isEmpty() && workFolder.isEmpty())
         refusal = QStringLiteral("Velloran cannot make its own folder in its work folder \"%1\", "
                                  "which holds listed files under the names it works with. Move "
@@ -214,8 +213,12 @@ void ConversionRun::runItems(ErrorTrap& trap)
         m_ui.messageBox(refusal, MessageButtons::Ok, MessageIcon::None, {});
         return;
     }
-    m_workFolder = work.path;
+    m_work = std::move(work.folder);
+    SaveRecord record(m_work.descriptor());
+    // What crashed saves left beside their results, and only that.
+    record.removeLeftovers();
     const QScopedValueRollback<RunLock*> running(m_lock, &lock);
+    const QScopedValueRollback<SaveRecord*> recording(m_record, &record);
 
     writeToolIfMissing(trap, 108, 110, ToolResource::Lame, workPath(workFolder, WorkFile::Lame));
     writeToolIfMissing(trap, 112, 114, ToolResource::OggDec,
@@ -235,8 +238,10 @@ void ConversionRun::runItems(ErrorTrap& trap)
         172, [&] { KillFile(workPath(workFolder, WorkFile::OggDec), &m_environment.eventPass()); });
     trap.step(
         174, [&] { KillFile(workPath(workFolder, WorkFile::Script), &m_environment.eventPass()); });
-    if (workFolder != work.path)
-        clearWorkFolder(work.path);
+    if (workFolder != pathThrough(m_work.descriptor()))
+        clearWorkFolder(pathThrough(m_work.descriptor()));
+    // Every save has ended: what is still recorded is a failed removal's.
+    record.removeLeftovers();
     trap.step(176, [&] { m_host.busySigns().SetMousePointer(PointerShape::Default); });
     trap.step(178, [&] {
         Q_EMIT progressChanged(0);
@@ -281,8 +286,6 @@ void ConversionRun::clearWorkFolder(const QString& folder, int depth) const
 
 void ConversionRun::clearWorkFiles(const QString& folder) const
 {
-    // Partial copies an interrupted copy left.
-    removeLeftoverTemporaryFiles(folder);
     const QStringList found = workFilesIn(folder);
     const QSet<QString> listed = listedAmong(found);
     for (const QString& path : found) {
@@ -317,11 +320,13 @@ void ConversionRun::endWithProgram()
         endToolGroups();
         m_lock->release();
     }
-    if (m_workFolder.isEmpty())
+    if (!m_work.isOpen())
         return;
-    RunLock lock(lockPath(m_workFolder));
-    if (lock.acquire(inTheMiddle ? kWaitForEndingToolsMs : 0) == RunLock::State::Held)
-        clearWorkFolder(m_workFolder);
+    RunLock lock(m_work.descriptor());
+    if (lock.acquire(inTheMiddle ? kWaitForEndingToolsMs : 0) == RunLock::State::Held) {
+        clearWorkFolder(pathThrough(m_work.descriptor()));
+        SaveRecord(m_work.descriptor()).removeLeftovers();
+    }
 }
 
 void ConversionRun::convertItem(ErrorTrap& trap, const QString& workFolder, int row,
@@ -380,7 +385,8 @@ void ConversionRun::stageItem(ErrorTrap& trap, const QString& workFolder, Item& 
     const QString sentinel = workPath(workFolder, WorkFile::Sentinel);
     trap.step(138, [&] { KillFile(stagedSource, events); });
     trap.step(140, [&] {
-        const CopyOutcome staged = copyFileWithOutcome(item.source, stagedSource);
+        const CopyOutcome staged =
+            copyFileWithOutcome(item.source, stagedSource, nullptr, m_record);
         if (staged != CopyOutcome::Copied)
             item.failure = stagingFailureFor(staged);
     });
@@ -513,7 +519,7 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
         return;
     trap.step(166, [&] {
         OsError why;
-        const CopyOutcome saved = copyFileWithOutcome(result, destination, &why);
+        const CopyOutcome saved = copyFileWithOutcome(result, destination, &why, m_record);
         if (saved != CopyOutcome::Copied)
             std::tie(item.failure, item.failureDetail) = saveFailureFor(saved, why, destination);
     });

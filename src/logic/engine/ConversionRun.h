@@ -4,6 +4,7 @@
 #include "logic/engine/ResultCheck.h"
 #include "logic/engine/RunMessages.h"
 #include "logic/engine/Tags.h"
+#include "platform/FileHandle.h"
 
 #include <QObject>
 #include <QSet>
@@ -18,6 +19,7 @@ class ErrorTrap;
 class OutputOptions;
 class RunLock;
 class RunReport;
+class SaveRecord;
 class Shell;
 class UserInterface;
 class WindowHost;
@@ -104,9 +106,11 @@ private:
     Shell& m_shell;
     Environment& m_environment;
     int m_pauseMs = kConversionPauseMs;
-    // The work folder of this program's runs, and the lock of the run going on.
-    QString m_workFolder;
+    // The work folder of this program's runs, held open; the lock and the
+    // record of the run going on.
+    FileHandle m_work;
     RunLock* m_lock = nullptr;
+    SaveRecord* m_record = nullptr;
 };
 
 } // namespace velloran

@@ -56,6 +56,12 @@ QString velloran::describe(ItemFailure failure, const QString& detail)
         return QStringLiteral("the tags could not be written: ") + detail;
     case ItemFailure::AudioLostWithTags:
         return QStringLiteral("the result lost its audio when its tags were written");
+    case ItemFailure::DestinationForeignLink:
+        return QStringLiteral("the result could not be saved: a link of another user's stands at "
+                              "its name");
+    case ItemFailure::DestinationLinkInSharedFolder:
+        return QStringLiteral("the result could not be saved: a link stands at its name in a "
+                              "folder other users may change");
     }
     return {};
 }

@@ -30,6 +30,8 @@ enum class ItemFailure
     NotOgg,
     TagsNotWritten,
     AudioLostWithTags,
+    DestinationForeignLink,
+    DestinationLinkInSharedFolder,
 };
 
 // In plain words; `detail` names the folder a failure concerns, the number of

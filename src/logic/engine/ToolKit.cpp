@@ -59,10 +59,10 @@ QString cacheFolder(const Environment& environment)
 }
 
 // Others who may change a folder above ours could put theirs in its place.
-Expected<void> prepareSafeFolder(const QString& path)
+Expected<void> prepareSafeFolder(const QString& path, FileHandle& opened)
 {
     const Expected<void> above = checkFoldersAbove(path);
-    return above ? preparePrivateFolder(path) : above;
+    return above ? openPrivateFolder(path, opened) : above;
 }
 
 // `why` completes "TEMP names no folder ..., and ...".
@@ -86,15 +86,25 @@ QByteArray velloran::readResource(int id, const QString& type)
     return resource.readAll();
 }
 
+QString WorkFolder::heldPath() const
+{
+    return pathThrough(folder.descriptor());
+}
+
 WorkFolder velloran::resolveWorkFolder(const Environment& environment)
 {
+    WorkFolder work;
     const QString temp = environment.variable(QStringLiteral("TEMP"));
     if (!temp.isEmpty()) {
         // Absolute, because the script is started with T as its working folder.
         const QString path =
             velloran::withoutTrailingSeparators(QFileInfo(temp).absoluteFilePath());
-        if (isSafeTemp(path) && checkFoldersAbove(path))
-            return {path, {}};
+        // A folder of our own in it: the user's files there are never work files.
+        const QString own = path + QStringLiteral("/velloran");
+        if (isSafeTemp(path) && prepareSafeFolder(own, work.folder)) {
+            work.path = own;
+            return work;
+        }
     }
     // On disk: the system's temporary folder is often memory, and an hour of
     // audio decodes to more than half a gigabyte.
@@ -102,32 +112,45 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
     const QString cache = cacheFolder(environment);
     if (!cache.isEmpty()) {
         const QString path = cache + QStringLiteral("/velloran");
-        QDir().mkpath(cache);
-        const Expected<void> prepared = prepareSafeFolder(path);
-        if (prepared)
-            return {path, {}};
+        // A missing cache folder is made here; when that fails, the folder's own
+        // preparation names why.
+        (void)QDir().mkpath(cache);
+        const Expected<void> prepared = prepareSafeFolder(path, work.folder);
+        if (prepared) {
+            work.path = path;
+            return work;
+        }
         problems = QStringLiteral("\"%1\" cannot be used because %2").arg(path, prepared.error());
     }
     const QString systemTemp = environment.temporaryFolder();
     if (systemTemp.isEmpty()) {
         const QString why = QStringLiteral("the system's temporary folder (TMPDIR, else /tmp) "
                                            "does not exist");
-        return {QString(),
-                noFolderProblem(problems.isEmpty() ? why : problems + u',' + u' ' + why)};
+        work.problem = noFolderProblem(problems.isEmpty() ? why : problems + u',' + u' ' + why);
+        return work;
     }
     const QString path = velloran::withoutTrailingSeparators(systemTemp) +
                          QStringLiteral("/velloran-") + QString::number(currentUserId());
-    const Expected<void> prepared = prepareSafeFolder(path);
-    if (prepared)
-        return {path, {}};
+    const Expected<void> prepared = prepareSafeFolder(path, work.folder);
+    if (prepared) {
+        work.path = path;
+        return work;
+    }
     const QString why =
         QStringLiteral("\"%1\" cannot be used because %2").arg(path, prepared.error());
-    return {QString(),
-            noFolderProblem(problems.isEmpty() ? why : problems + QStringLiteral(", and ") + why)};
+    work.problem =
+        noFolderProblem(problems.isEmpty() ? why : problems + QStringLiteral(", and ") + why);
+    return work;
+}
+
+Expected<void> velloran::preparePrivateFolder(const QString& path)
+{
+    FileHandle opened;
+    return openPrivateFolder(path, opened);
 }
 
 // Nothing is written into a folder that fails.
-Expected<void> velloran::preparePrivateFolder(const QString& path)
+Expected<void> velloran::openPrivateFolder(const QString& path, FileHandle& opened)
 {
     const OsError made = makeFolder(path, 0700);
     if (made.failed() && made.kind() != OsErrorKind::AlreadyExists)
@@ -149,7 +172,10 @@ Expected<void> velloran::preparePrivateFolder(const QString& path)
     const FileStatus status = folder.status();
     if (!status.exists())
         return Unexpected{QStringLiteral("its status could not be read")};
-    return safeToRunFrom(status, Permission::GroupAll | Permission::OthersAll);
+    const Expected<void> safe = safeToRunFrom(status, Permission::GroupAll | Permission::OthersAll);
+    if (safe)
+        opened = std::move(folder);
+    return safe;
 }
 
 Expected<void> velloran::checkWritable(const QString& folder)

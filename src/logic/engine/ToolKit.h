@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Expected.h"
+#include "platform/FileHandle.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,19 +36,26 @@ struct WorkFolder
 {
     QString path;    // no trailing separator; empty when no safe folder could be had
     QString problem; // why, in plain words, when path is empty
-    bool isValid() const { return !path.isEmpty(); }
+    // The folder as checked, held open: every later step goes through it.
+    FileHandle folder;
+    bool isValid() const { return !path.isEmpty() && folder.isOpen(); }
+    // A path that leads through the open folder, never by its name again.
+    QString heldPath() const;
 };
 
-// T: TEMP when it names a folder the user owns that neither group nor others
-// may write; otherwise a private folder on disk in the user's cache folder
-// ($XDG_CACHE_HOME/velloran, else ~/.cache/velloran); when that cannot be had,
-// a private folder under the system's temporary folder. Computed afresh at
-// every call.
+// T: a private folder "velloran" that Velloran makes for itself in TEMP, when
+// TEMP names a folder the user owns that neither group nor others may write;
+// otherwise one on disk in the user's cache folder ($XDG_CACHE_HOME/velloran,
+// else ~/.cache/velloran); when that cannot be had, a private folder under the
+// system's temporary folder. The user's own files in TEMP are never among the
+// work files. Computed afresh at every call, and returned open.
 WorkFolder resolveWorkFolder(const Environment& environment);
 
 // Makes a folder only its owner may use (mode 0700), or checks the one already
 // there: nothing when it may be used, else why not, in plain words.
 Expected<void> preparePrivateFolder(const QString& path);
+// The same, with the folder that was checked left open in `opened`.
+Expected<void> openPrivateFolder(const QString& path, FileHandle& opened);
 
 // Whether a file can be made in the folder: nothing when one can, else why not,
 // in plain words.

@@ -26,15 +26,33 @@ CopyOutcome outcomeForWriteError(const OsError& error)
     }
 }
 
-// The file a symbolic link points to, through any chain of links; the path
-// itself when it is no link.
-QString linkTarget(const QString& path)
+// Links followed at most, as the kernel counts them.
+constexpr int kMostLinks = 40;
+
+// The name a save writes to: the path itself, or, for the user's own link in
+// a folder only the user may change, the file it leads to. Another user's
+// link, or one where others could have planted it, is never followed: it
+// could aim the result at any file this user may write.
+std::optional<CopyOutcome> followOwnLinks(QString& destination)
 {
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+    for (int hops = 0;; ++hops) {
+        const FileStatus link = linkStatus(destination);
+        if (link.kind != FileKind::Link)
+            return std::nullopt;
+        if (link.owner != currentUserId())
+            return CopyOutcome::ForeignLink;
+        const FileStatus folder = pathStatus(GetFolderPart(destination));
+        const uint user = currentUserId();
+        if ((folder.owner != user && folder.owner != 0) ||
+            (folder.mode & (Permission::GroupWrite | Permission::OthersWrite)))
+            return CopyOutcome::LinkInSharedFolder;
+        if (hops == kMostLinks)
+            return CopyOutcome::TargetNotAFile;
+        const QString target = QFileInfo(destination).symLinkTarget();
+        if (target.isEmpty())
+            return CopyOutcome::WriteFailed;
+        destination = target;
+    }
 }
 
 // The characters FAT and exFAT drives refuse in a name.
@@ -135,7 +153,7 @@ void CopyFileChecked(const QString& source, const QString& destination)
 }
 
 CopyOutcome velloran::copyFileWithOutcome(const QString& source, const QString& destination,
-                                          OsError* why)
+                                          OsError* why, SaveRecord* record)
 {
     if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
         return CopyOutcome::BlankArgument;
@@ -152,15 +170,18 @@ CopyOutcome velloran::copyFileWithOutcome(const QString& source, const QString& 
             *why = folder.error;
         return outcomeForWriteError(folder.error);
     }
-    return FsoCopyFile(s, d, why);
+    return FsoCopyFile(s, d, why, record);
 }
 
-CopyOutcome FsoCopyFile(const QString& source, const QString& requested, OsError* why)
+CopyOutcome FsoCopyFile(const QString& source, const QString& requested, OsError* why,
+                        SaveRecord* record)
 {
     OsError unused;
     OsError& error = why ? *why : unused;
-    // A link stays a link: the file it points to is the one replaced.
-    const QString destination = linkTarget(requested);
+    // The user's own link stays a link: the file it points to is the one replaced.
+    QString destination = requested;
+    if (const std::optional<CopyOutcome> refused = followOwnLinks(destination))
+        return *refused;
     const QString folder = GetFolderPart(destination);
     const FileStatus target = pathStatus(destination);
     const bool replacing = target.exists();
@@ -183,9 +204,8 @@ CopyOutcome FsoCopyFile(const QString& source, const QString& requested, OsError
 
     // Write beside the destination, then put it in place: a failed copy leaves
     // the earlier file whole and nothing of ours behind, and so does a crash
-    // once the next save here has cleared what it left.
-    removeLeftoverTemporaryFiles(folder);
-    TemporaryFile out(folder);
+    // once the next run has cleared what the record says it left.
+    TemporaryFile out(folder, record);
     error = out.error();
     if (replacing && error.kind() == OsErrorKind::NoPermission)
         return writeInPlace(in, destination, target.size, error);
@@ -195,7 +215,8 @@ CopyOutcome FsoCopyFile(const QString& source, const QString& requested, OsError
         // Drives without permissions (FAT through FUSE) refuse to set them; the
         // file is no less whole for it.
         out.file().setMode(replacing ? target.mode : newFileMode());
-        error = nameRefusal(out.replace(destination), destination);
+        // Whatever took the name since it was checked is replaced, never followed.
+        error = nameRefusal(out.replace(QFileInfo(destination).fileName()), destination);
     }
     return error.failed() ? outcomeForWriteError(error) : CopyOutcome::Copied;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/OsError.h"
+#include "platform/TemporaryFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,13 +21,15 @@ enum class CopyOutcome
     SourceNotRegular,    // the source is a pipe, socket or device: never opened for reading
     TargetNotAFile,      // a folder, pipe or device has the destination's name
     BrokenLink,          // the destination is a link into a folder that does not exist
+    ForeignLink,         // a link of another user's has the destination's name
+    LinkInSharedFolder,  // a link has the name in a folder other users may change
     WriteFailed,         // reading, writing or replacing failed otherwise
 };
 
 // The copy of CopyFileChecked, telling what happened; `why` gets the error
 // the system gave, when it gave one.
 CopyOutcome copyFileWithOutcome(const QString& source, const QString& destination,
-                                OsError* why = nullptr);
+                                OsError* why = nullptr, SaveRecord* record = nullptr);
 } // namespace velloran
 
 bool FileExists(const QString& path);
@@ -45,11 +48,14 @@ void CopyFileChecked(const QString& source, const QString& destination);
 // Copies over an existing destination through a temporary file in the
 // destination's folder, flushed to disk before it replaces the destination, so
 // a failed copy or a power cut leaves the earlier file whole. A destination
-// that is a symbolic link stays one: the file it points to gets the copy.
+// that is the user's own link, in a folder nobody else may change, stays one:
+// the file it points to gets the copy. Any other link is never followed.
 // Where the folder refuses a new file but the file there may be written, the
-// copy is written over it in place. `why` gets the error the system gave.
+// copy is written over it in place. `why` gets the error the system gave;
+// `record` the named temporary file, before it is made.
 velloran::CopyOutcome FsoCopyFile(const QString& source, const QString& destination,
-                                  velloran::OsError* why = nullptr);
+                                  velloran::OsError* why = nullptr,
+                                  velloran::SaveRecord* record = nullptr);
 
 // Writes the bytes at the start of the file, creating it when missing and
 // never shortening it. Throws RuntimeError.
