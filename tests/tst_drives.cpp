@@ -14,6 +14,16 @@
 
 using namespace velloran;
 
+namespace {
+// What a copy gave, as a number a child process can exit with: kCopied, or
+// the kind of its failure.
+constexpr int kCopied = 100;
+int outcomeOf(const velloran::Expected<void>& copied)
+{
+    return copied ? kCopied : int(copied.error().kind);
+}
+} // namespace
+
 // Results saved to the drives users convert for: a USB stick or an old
 // player, exFAT or FAT32, mounted through FUSE as a desktop mounts them.
 class TestDrives final : public QObject
@@ -195,12 +205,12 @@ void TestDrives::exFatMountedByRootTakesAUsersSave()
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(100);
-        ::_exit(int(FsoCopyFile(source, target)));
+        ::_exit(outcomeOf(FsoCopyFile(source, target)));
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), int(CopyOutcome::Copied));
+    QCOMPARE(WEXITSTATUS(status), kCopied);
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("a result"));

@@ -19,6 +19,16 @@
 
 using namespace velloran;
 
+namespace {
+// What a copy gave, as a number a child process can exit with: kCopied, or
+// the kind of its failure.
+constexpr int kCopied = 100;
+int outcomeOf(const velloran::Expected<void>& copied)
+{
+    return copied ? kCopied : int(copied.error().kind);
+}
+} // namespace
+
 // The build links this test with the file calls below wrapped, so that it
 // sees in which order the copy flushes and names its file.
 extern "C" {
@@ -201,7 +211,7 @@ void TestFileOps::statusThroughALinkAndOfTheLink()
 
     const FileStatus missing = pathStatus(tree.path("status/none"));
     QCOMPARE(missing.kind, FileKind::None);
-    QCOMPARE(missing.error.kind(), OsErrorKind::Missing);
+    QCOMPARE(missing.error.kind(), FailureKind::Missing);
 }
 
 void TestFileOps::killFile()
@@ -230,29 +240,26 @@ void TestFileOps::copyFileChecked_data()
     tree.folder("out");
     tree.file("out/old.ogg", "an older, longer content");
     QTest::newRow("plain") << "in/a.ogg"
-                           << "out/b.ogg" << int(CopyOutcome::Copied) << "out/b.ogg";
+                           << "out/b.ogg" << kCopied << "out/b.ogg";
     QTest::newRow("doubled separators") << "in//a.ogg"
-                                        << "out//c.ogg" << int(CopyOutcome::Copied) << "out/c.ogg";
-    QTest::newRow("replaces existing")
-        << "in/a.ogg"
-        << "out/old.ogg" << int(CopyOutcome::Copied) << "out/old.ogg";
+                                        << "out//c.ogg" << kCopied << "out/c.ogg";
+    QTest::newRow("replaces existing") << "in/a.ogg"
+                                       << "out/old.ogg" << kCopied << "out/old.ogg";
     QTest::newRow("blank destination") << "in/a.ogg"
-                                       << "   " << int(CopyOutcome::BlankArgument) << "";
-    QTest::newRow("missing folder")
-        << "in/a.ogg"
-        << "nowhere/b.ogg" << int(CopyOutcome::TargetFolderMissing) << "";
+                                       << "   " << int(FailureKind::BlankArgument) << "";
+    QTest::newRow("missing folder") << "in/a.ogg"
+                                    << "nowhere/b.ogg" << int(FailureKind::FolderMissing) << "";
     QTest::newRow("missing source") << "in/zz.ogg"
-                                    << "out/d.ogg" << int(CopyOutcome::SourceMissing) << "";
+                                    << "out/d.ogg" << int(FailureKind::SourceMissing) << "";
     QTest::newRow("pattern source") << "in/*.ogg"
-                                    << "out/e.ogg" << int(CopyOutcome::SourceMissing) << "";
+                                    << "out/e.ogg" << int(FailureKind::SourceMissing) << "";
     // Any name the file system takes is saved: the temporary name stays short.
     const QString longest = QString(251, u'n') + ".mp3";
-    QTest::newRow("a 255-byte name")
-        << "in/a.ogg"
-        << "out/" + longest << int(CopyOutcome::Copied) << "out/" + longest;
+    QTest::newRow("a 255-byte name") << "in/a.ogg"
+                                     << "out/" + longest << kCopied << "out/" + longest;
     const QString cjk = QString(84, QChar(0x97F3));
     QTest::newRow("84 CJK characters") << "in/a.ogg"
-                                       << "out/" + cjk << int(CopyOutcome::Copied) << "out/" + cjk;
+                                       << "out/" + cjk << kCopied << "out/" + cjk;
 }
 
 void TestFileOps::copyFileChecked()
@@ -261,7 +268,7 @@ void TestFileOps::copyFileChecked()
     QFETCH(QString, destination);
     QFETCH(QString, copiedTo);
     const QString dst = destination.trimmed().isEmpty() ? destination : tree.path(destination);
-    QTEST(int(copyFileWithOutcome(tree.path(source), dst)), "outcome");
+    QTEST(outcomeOf(copyFile(tree.path(source), dst)), "outcome");
     if (!copiedTo.isEmpty())
         QCOMPARE(tree.read(copiedTo), QByteArray("new"));
     // Nothing but the result is left behind.
@@ -275,7 +282,7 @@ void TestFileOps::copyOverReadOnlyLeavesItAlone()
     const QString source = tree.file("ro/src", "new");
     const QString target = tree.file("ro/target", "old");
     makeReadOnly(target);
-    QCOMPARE(copyFileWithOutcome(source, target), CopyOutcome::TargetReadOnly);
+    QCOMPARE(outcomeOf(copyFile(source, target)), int(FailureKind::ReadOnlyFile));
     QCOMPARE(tree.read("ro/target"), QByteArray("old"));
 }
 
@@ -292,9 +299,9 @@ void TestFileOps::failedCopyKeepsEarlierFileWhole()
     small.rlim_cur = 64 * 1024;
     ::signal(SIGXFSZ, SIG_IGN);
     ::setrlimit(RLIMIT_FSIZE, &small);
-    const CopyOutcome outcome = copyFileWithOutcome(source, target);
+    const int outcome = outcomeOf(copyFile(source, target));
     ::setrlimit(RLIMIT_FSIZE, &old);
-    QCOMPARE(outcome, CopyOutcome::WriteFailed);
+    QCOMPARE(outcome, int(FailureKind::FileTooLarge));
     QCOMPARE(tree.read("full/target"), QByteArray("earlier result"));
     QCOMPARE(QDir(tree.path("full")).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
@@ -321,9 +328,9 @@ void TestFileOps::savedFileMode()
         ::chmod(QFile::encodeName(target).constData(), mode_t(earlierMode));
     }
     const mode_t old = ::umask(mode_t(umask));
-    const CopyOutcome outcome = copyFileWithOutcome(source, target);
+    const int outcome = outcomeOf(copyFile(source, target));
     ::umask(old);
-    QCOMPARE(outcome, CopyOutcome::Copied);
+    QCOMPARE(outcome, kCopied);
     struct stat status = {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
     QTEST(int(status.st_mode & 07777), "mode");
@@ -334,7 +341,7 @@ void TestFileOps::contentIsOnDiskBeforeItTakesTheName()
     const QString source = tree.file("sync/src", "new");
     for (const QString& target : {tree.path("sync/new.mp3"), tree.file("sync/old.mp3", "old")}) {
         fileCalls.clear();
-        QCOMPARE(copyFileWithOutcome(source, target), CopyOutcome::Copied);
+        QCOMPARE(outcomeOf(copyFile(source, target)), kCopied);
         // Named within the folder as it was opened.
         const qsizetype named =
             fileCalls.indexOf(QStringLiteral("name ") + QFileInfo(target).fileName());
@@ -352,18 +359,18 @@ void TestFileOps::whatHasTheDestinationsName_data()
     ::mkfifo(QFile::encodeName(tree.path("names/pipe.mp3")).constData(), 0644);
     QFile::link(tree.path("names/nowhere/x.mp3"), tree.path("names/broken.mp3"));
     QFile::link(tree.path("names/elsewhere.mp3"), tree.path("names/dangling.mp3"));
-    QTest::newRow("folder") << "folder.mp3" << int(CopyOutcome::TargetNotAFile);
-    QTest::newRow("pipe") << "pipe.mp3" << int(CopyOutcome::TargetNotAFile);
-    QTest::newRow("link into a missing folder") << "broken.mp3" << int(CopyOutcome::BrokenLink);
+    QTest::newRow("folder") << "folder.mp3" << int(FailureKind::NotAFile);
+    QTest::newRow("pipe") << "pipe.mp3" << int(FailureKind::NotAFile);
+    QTest::newRow("link into a missing folder") << "broken.mp3" << int(FailureKind::BrokenLink);
     // The link stays and gets its file.
-    QTest::newRow("link to a missing file") << "dangling.mp3" << int(CopyOutcome::Copied);
+    QTest::newRow("link to a missing file") << "dangling.mp3" << kCopied;
 }
 
 void TestFileOps::whatHasTheDestinationsName()
 {
     QFETCH(QString, name);
     const QString source = tree.file("names-src", "new");
-    QTEST(int(copyFileWithOutcome(source, tree.path("names/" + name))), "outcome");
+    QTEST(outcomeOf(copyFile(source, tree.path("names/" + name))), "outcome");
     QVERIFY(temporaryFilesIn(tree.path("names")).isEmpty());
 }
 
@@ -379,10 +386,10 @@ void TestFileOps::inPlaceWhereTheFolderRefusesNewFiles()
     ::chmod(QFile::encodeName(source).constData(), 0644);
     ::chmod(QFile::encodeName(target).constData(), 0666);
     ::chmod(QFile::encodeName(own.path("closed")).constData(), 0755);
-    QCOMPARE(asNobody([&] { return FsoCopyFile(source, target); }), int(CopyOutcome::Copied));
+    QCOMPARE(asNobody([&] { return outcomeOf(FsoCopyFile(source, target)); }), kCopied);
     QCOMPARE(own.read("closed/theirs.mp3"), QByteArray("new"));
-    QCOMPARE(asNobody([&] { return FsoCopyFile(source, own.path("closed/new.mp3")); }),
-             int(CopyOutcome::FolderNotWritable));
+    QCOMPARE(asNobody([&] { return outcomeOf(FsoCopyFile(source, own.path("closed/new.mp3"))); }),
+             int(FailureKind::FolderNotWritable));
 }
 
 // A save's temporary file is written in the record before it is made; the
@@ -550,8 +557,8 @@ void TestFileOps::copyOverAFileThisUserMayNotWrite()
     ::chmod(QFile::encodeName(target).constData(), 0644);
 
     // As "nobody", who may write the folder but not the file.
-    QCOMPARE(asNobody([&] { return FsoCopyFile(source, target); }),
-             int(CopyOutcome::TargetReadOnly));
+    QCOMPARE(asNobody([&] { return outcomeOf(FsoCopyFile(source, target)); }),
+             int(FailureKind::ReadOnlyFile));
     QCOMPARE(own.read("shared/theirs.mp3"), QByteArray("theirs"));
     QCOMPARE(QFileInfo(target).ownerId(), 0u);
 }

@@ -21,12 +21,12 @@ private Q_SLOTS:
 void TestOsError::kindsWordsAndNumbers_data()
 {
     QTest::addColumn<int>("code");
-    QTest::addColumn<OsErrorKind>("kind");
+    QTest::addColumn<FailureKind>("kind");
     QTest::addColumn<QString>("words"); // of a failed write
     QTest::addColumn<int>("accessNumber");
     QTest::addColumn<int>("writeNumber");
 
-    using K = OsErrorKind;
+    using K = FailureKind;
     namespace N = ErrorNumber;
     const QString gone = QStringLiteral("its drive is not there (was it removed?)");
     const QString badName = QStringLiteral("the drive does not allow the characters : * ? \" < > "
@@ -102,7 +102,7 @@ void TestOsError::noErrorIsNoFailure()
 {
     QVERIFY(!OsError().failed());
     errno = EIO;
-    QCOMPARE(OsError::last().kind(), OsErrorKind::DriveGone);
+    QCOMPARE(OsError::last().kind(), FailureKind::DriveGone);
 }
 
 QTEST_GUILESS_MAIN(TestOsError)

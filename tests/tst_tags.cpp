@@ -362,7 +362,7 @@ void TestTags::writeFailureHasReason()
     // The file system's own words.
     QFile probe(missing);
     QVERIFY(!probe.open(QIODevice::ReadOnly));
-    QCOMPARE(written.error(), probe.errorString());
+    QCOMPARE(written.error().text(), probe.errorString());
     QVERIFY(!QFileInfo::exists(missing));
 }
 

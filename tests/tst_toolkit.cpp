@@ -200,11 +200,11 @@ void TestToolKit::workFolder()
                                      temp.endsWith(u'/') ? tempPath + u'/' : tempPath);
     make(tree, tempPath, temp.endsWith(u'/') ? temp.chopped(1) : temp);
 
-    const WorkFolder folder = resolveWorkFolder(environment);
+    const Expected<WorkFolder> folder = resolveWorkFolder(environment);
     if (expected == u"none") {
-        QCOMPARE(folder.path, QString());
-        QVERIFY(!folder.isValid());
-        QVERIFY(folder.problem.startsWith(u"Velloran could not find a private work folder."));
+        QVERIFY(!folder);
+        QVERIFY(
+            folder.error().text().startsWith(u"Velloran could not find a private work folder."));
         // Nothing was written where it was not safe to write.
         if (QFileInfo(privatePath).isDir())
             QCOMPARE(QDir(privatePath)
@@ -213,9 +213,9 @@ void TestToolKit::workFolder()
                      QStringList());
         return;
     }
-    QVERIFY(folder.isValid());
-    QCOMPARE(folder.problem, QString());
-    QCOMPARE(folder.path, expected == u"TEMP" ? tempPath + "/velloran" : privatePath);
+    QVERIFY(folder);
+    QVERIFY(folder->folder.isOpen());
+    QCOMPARE(folder->path, expected == u"TEMP" ? tempPath + "/velloran" : privatePath);
     if (expected == u"private") {
         struct stat info = {};
         QCOMPARE(::lstat(QFile::encodeName(privatePath).constData(), &info), 0);
@@ -231,15 +231,15 @@ void TestToolKit::privateFolderIsOwnerOnlyWhateverTheUmask()
     FakeEnvironment environment;
     environment.tempFolder = tree.root();
     const mode_t before = ::umask(0277);
-    const WorkFolder folder = resolveWorkFolder(environment);
+    const Expected<WorkFolder> folder = resolveWorkFolder(environment);
     ::umask(before);
 
-    QVERIFY(folder.isValid());
+    QVERIFY(folder);
     struct stat info = {};
-    QCOMPARE(::lstat(QFile::encodeName(folder.path).constData(), &info), 0);
+    QCOMPARE(::lstat(QFile::encodeName(folder->path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0700));
     // Asked again, the same folder serves.
-    QCOMPARE(resolveWorkFolder(environment).path, folder.path);
+    QCOMPARE(resolveWorkFolder(environment)->path, folder->path);
 }
 
 void TestToolKit::workFolderIsOnDiskInTheCacheFolder_data()
@@ -272,12 +272,12 @@ void TestToolKit::workFolderIsOnDiskInTheCacheFolder()
     if (cacheTaken)
         tree.file(QStringLiteral("home/.cache/velloran"), "not a folder");
 
-    const WorkFolder folder = resolveWorkFolder(environment);
+    const Expected<WorkFolder> folder = resolveWorkFolder(environment);
     const QString path =
         expected == u"tmp"
             ? environment.tempFolder + QStringLiteral("/velloran-") + QString::number(::geteuid())
             : tree.path(expected);
-    QCOMPARE(folder.path, path);
+    QCOMPARE(folder->path, path);
     struct stat info = {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0700));
@@ -327,20 +327,20 @@ void TestToolKit::noWorkFolderUnderAFolderOthersMayChange()
     environment.tempFolder = tree.folder(QStringLiteral("tmp"));
     const QString fallback =
         environment.tempFolder + QStringLiteral("/velloran-") + QString::number(::geteuid());
-    const WorkFolder folder = resolveWorkFolder(environment);
+    const Expected<WorkFolder> folder = resolveWorkFolder(environment);
     if (unsafe.isEmpty()) {
-        QCOMPARE(folder.path, temp + "/velloran");
+        QCOMPARE(folder->path, temp + "/velloran");
         return;
     }
-    QCOMPARE(folder.path, fallback);
+    QCOMPARE(folder->path, fallback);
 
     // With no other folder to go to, the refusal names the folder and why.
     environment.tempFolder = tree.path(QStringLiteral("gone"));
-    const WorkFolder none = resolveWorkFolder(environment);
-    QVERIFY(!none.isValid());
+    const Expected<WorkFolder> none = resolveWorkFolder(environment);
+    QVERIFY(!none);
     const QString expected = QStringLiteral("\"%1/velloran\" cannot be used because \"%2\" %3")
                                  .arg(cache, tree.path(unsafe), why);
-    QVERIFY2(none.problem.contains(expected), qPrintable(none.problem));
+    QVERIFY2(none.error().text().contains(expected), qPrintable(none.error().text()));
 }
 
 QTEST_GUILESS_MAIN(TestToolKit)

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -16,6 +17,25 @@ OsError velloran::removeFile(const QString& path)
 OsError velloran::makeFolder(const QString& path, uint mode)
 {
     return ::mkdir(encodePath(path).constData(), mode_t(mode)) == 0 ? OsError() : OsError::last();
+}
+
+Expected<void> velloran::makeFolderPath(const QString& path)
+{
+    const QByteArray native = encodePath(path);
+    for (qsizetype end = native.indexOf('/', 1);; end = native.indexOf('/', end + 1)) {
+        const QByteArray part = end < 0 ? native : native.first(end);
+        struct stat status = {};
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return Unexpected{Failure::of(OsError::last(), FileCall::Write)};
+        if (end < 0) {
+            if (::stat(part.constData(), &status) != 0)
+                return Unexpected{Failure::of(OsError::last())};
+            if (!S_ISDIR(status.st_mode))
+                return Unexpected{
+                    Failure::because(FailureKind::NotAFile, QStringLiteral("it is not a folder"))};
+            return {};
+        }
+    }
 }
 
 bool velloran::mayWrite(const QString& path)

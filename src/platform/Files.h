@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Expected.h"
 #include "platform/OsError.h"
 
 #include <optional>
@@ -13,6 +14,9 @@ OsError removeFile(const QString& path);
 
 // Makes a folder with `mode`, less the umask.
 OsError makeFolder(const QString& path, uint mode);
+// Makes the folder and those missing above it (mode 0777 less the umask); an
+// existing folder is fine.
+Expected<void> makeFolderPath(const QString& path);
 
 // Whether this user may write the file, as the system judges it: root may
 // write what the owner's bits refuse.

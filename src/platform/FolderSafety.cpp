@@ -16,9 +16,20 @@ constexpr int kMaxLinks = 40;
 
 Expected<void> unsafe(const QByteArray& folder, const char* why)
 {
-    return Unexpected{
+    return Unexpected{Failure::because(
+        FailureKind::Unsafe,
         QStringLiteral("\"%1\" %2")
-            .arg(QFile::decodeName(folder.isEmpty() ? "/" : folder), QLatin1String(why))};
+            .arg(QFile::decodeName(folder.isEmpty() ? "/" : folder), QLatin1String(why)))};
+}
+
+// A status or link that could not be read, with the system's reason: `what`
+// with %1 for the path.
+Expected<void> unreadable(const char* what, const QByteArray& path = {})
+{
+    const OsError error = OsError::last();
+    const QString words = QString::fromLatin1(what);
+    return Unexpected{Failure::because(
+        error.kind(), path.isEmpty() ? words : words.arg(QFile::decodeName(path)), error)};
 }
 
 // A folder on the way, by its status.
@@ -51,7 +62,7 @@ Expected<void> velloran::checkFoldersAbove(const QString& path)
     int links = 0;
     struct stat info = {};
     if (::stat("/", &info) != 0)
-        return Unexpected{QStringLiteral("the root folder cannot be read")};
+        return unreadable("the root folder cannot be read");
     if (Expected<void> root = checkFolder(current, info); !root)
         return root;
     // The folder that holds the next name.
@@ -63,22 +74,19 @@ Expected<void> velloran::checkFoldersAbove(const QString& path)
         if (name == "..") {
             current.truncate(qMax<qsizetype>(0, current.lastIndexOf('/')));
             if (::stat(current.isEmpty() ? "/" : current.constData(), &holder) != 0)
-                return Unexpected{QStringLiteral("\"%1\" above it cannot be read")
-                                      .arg(QFile::decodeName(current))};
+                return unreadable("\"%1\" above it cannot be read", current);
             continue;
         }
         const QByteArray next = current + '/' + name;
         if (::lstat(next.constData(), &info) != 0)
-            return Unexpected{
-                QStringLiteral("\"%1\" above it cannot be read").arg(QFile::decodeName(next))};
+            return unreadable("\"%1\" above it cannot be read", next);
         if (S_ISLNK(info.st_mode)) {
             if (++links > kMaxLinks)
                 return unsafe(next, "above it leads round in a loop of links");
             QByteArray target(PATH_MAX, '\0');
             const ssize_t length = ::readlink(next.constData(), target.data(), target.size());
             if (length <= 0 || length >= target.size())
-                return Unexpected{QStringLiteral("the link \"%1\" above it cannot be read")
-                                      .arg(QFile::decodeName(next))};
+                return unreadable("the link \"%1\" above it cannot be read", next);
             target.truncate(length);
             // In a folder others may write (a sticky one, as checked already),
             // the link's owner may put another in its place at any time.
@@ -91,7 +99,7 @@ Expected<void> velloran::checkFoldersAbove(const QString& path)
             if (target.startsWith('/')) {
                 current.clear();
                 if (::stat("/", &holder) != 0)
-                    return Unexpected{QStringLiteral("the root folder cannot be read")};
+                    return unreadable("the root folder cannot be read");
             }
             continue;
         }

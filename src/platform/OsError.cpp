@@ -9,32 +9,32 @@ namespace {
 struct Row
 {
     int code;
-    OsErrorKind kind;
+    FailureKind kind;
     const char* words; // none: the system's own description
 };
 
 constexpr auto kNameNotAllowed = "the drive does not allow the characters : * ? \" < > | \\ or "
                                  "control characters in a name";
 
-// Every error with a kind of its own; any other is OsErrorKind::Other.
+// Every error with a kind of its own; any other is FailureKind::Other.
 constexpr Row kRows[] = {
-    {ENOENT, OsErrorKind::Missing, "it does not exist"},
-    {ENOTDIR, OsErrorKind::Missing, "a part of its path is not a folder"},
-    {ELOOP, OsErrorKind::Missing, "its path goes round a loop of symbolic links"},
-    {EEXIST, OsErrorKind::AlreadyExists, "it already exists"},
-    {EACCES, OsErrorKind::NoPermission, nullptr},
-    {EPERM, OsErrorKind::NoPermission, nullptr},
-    {EROFS, OsErrorKind::ReadOnlyDrive, "it is on a disk that is read-only"},
-    {ENOSPC, OsErrorKind::DiskFull, "its disk is full"},
-    {EDQUOT, OsErrorKind::DiskFull, "your disk quota is used up"},
-    {EFBIG, OsErrorKind::FileTooLarge, "the file is too large for its drive"},
-    {EIO, OsErrorKind::DriveGone, "its drive failed to read or write (was it removed?)"},
-    {ENODEV, OsErrorKind::DriveGone, "its drive is not there (was it removed?)"},
-    {ENXIO, OsErrorKind::DriveGone, "its drive is not there (was it removed?)"},
-    {ENOTCONN, OsErrorKind::DriveGone, "its drive is no longer connected (was it removed?)"},
-    {EINVAL, OsErrorKind::NameNotAllowed, kNameNotAllowed},
-    {EILSEQ, OsErrorKind::NameNotAllowed, kNameNotAllowed},
-    {ENAMETOOLONG, OsErrorKind::NameTooLong, "its name is too long for the drive"},
+    {ENOENT, FailureKind::Missing, "it does not exist"},
+    {ENOTDIR, FailureKind::Missing, "a part of its path is not a folder"},
+    {ELOOP, FailureKind::Missing, "its path goes round a loop of symbolic links"},
+    {EEXIST, FailureKind::AlreadyExists, "it already exists"},
+    {EACCES, FailureKind::NoPermission, nullptr},
+    {EPERM, FailureKind::NoPermission, nullptr},
+    {EROFS, FailureKind::ReadOnlyDrive, "it is on a disk that is read-only"},
+    {ENOSPC, FailureKind::DiskFull, "its disk is full"},
+    {EDQUOT, FailureKind::DiskFull, "your disk quota is used up"},
+    {EFBIG, FailureKind::FileTooLarge, "the file is too large for its drive"},
+    {EIO, FailureKind::DriveGone, "its drive failed to read or write (was it removed?)"},
+    {ENODEV, FailureKind::DriveGone, "its drive is not there (was it removed?)"},
+    {ENXIO, FailureKind::DriveGone, "its drive is not there (was it removed?)"},
+    {ENOTCONN, FailureKind::DriveGone, "its drive is no longer connected (was it removed?)"},
+    {EINVAL, FailureKind::NameNotAllowed, kNameNotAllowed},
+    {EILSEQ, FailureKind::NameNotAllowed, kNameNotAllowed},
+    {ENAMETOOLONG, FailureKind::NameTooLong, "its name is too long for the drive"},
 };
 
 const Row* rowOf(int code)
@@ -62,15 +62,15 @@ OsError OsError::diskFull()
     return OsError(ENOSPC);
 }
 
-OsErrorKind OsError::kind() const
+FailureKind OsError::kind() const
 {
     const Row* row = rowOf(m_code);
-    return row ? row->kind : OsErrorKind::Other;
+    return row ? row->kind : FailureKind::Other;
 }
 
 QString OsError::words(FileCall call) const
 {
-    if (kind() == OsErrorKind::NoPermission)
+    if (kind() == FailureKind::NoPermission)
         return call == FileCall::Write ? QStringLiteral("you have no permission to write there")
                                        : QStringLiteral("you have no permission to open it");
     const Row* row = rowOf(m_code);

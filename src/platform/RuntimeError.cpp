@@ -50,18 +50,18 @@ namespace velloran {
 int errorNumberFor(const OsError& error, FileCall call, bool missingIsFile)
 {
     switch (error.kind()) {
-    case OsErrorKind::Missing:
+    case FailureKind::Missing:
         return missingIsFile && error.code() == ENOENT ? ErrorNumber::FileNotFound
                                                        : ErrorNumber::PathNotFound;
-    case OsErrorKind::NameTooLong:
+    case FailureKind::NameTooLong:
         return ErrorNumber::PathNotFound;
-    case OsErrorKind::NoPermission:
+    case FailureKind::NoPermission:
         return call == FileCall::Write ? ErrorNumber::PathFileAccessError
                                        : ErrorNumber::PermissionDenied;
-    case OsErrorKind::DiskFull:
-    case OsErrorKind::FileTooLarge:
+    case FailureKind::DiskFull:
+    case FailureKind::FileTooLarge:
         return ErrorNumber::DiskFull;
-    case OsErrorKind::DriveGone:
+    case FailureKind::DriveGone:
         return ErrorNumber::DeviceIoError;
     default:
         return ErrorNumber::PathFileAccessError;

@@ -54,47 +54,51 @@ void writeToolIfMissing(ErrorTrap& trap, int readLabel, int writeLabel, int reso
 }
 
 // Why the result could not be saved, and the detail its words need.
-QPair<ItemFailure, QString> saveFailureFor(CopyOutcome outcome, const OsError& error,
-                                           const QString& destination)
+QPair<ItemFailure, QString> saveFailureFor(const Failure& failure, const QString& destination)
 {
-    switch (outcome) {
-    case CopyOutcome::TargetReadOnly:
+    switch (failure.kind) {
+    case FailureKind::ReadOnlyFile:
         return {ItemFailure::DestinationReadOnly, {}};
-    case CopyOutcome::TargetFolderMissing:
+    case FailureKind::FolderMissing:
         return {ItemFailure::DestinationFolderMissing, {}};
-    case CopyOutcome::BlankArgument:
+    case FailureKind::BlankArgument:
         return {ItemFailure::NoOutputFolder, {}};
-    case CopyOutcome::SourceMissing:
+    case FailureKind::SourceMissing:
         return {ItemFailure::NotConverted, {}};
-    case CopyOutcome::FolderNotWritable:
+    case FailureKind::FolderNotWritable:
         return {ItemFailure::DestinationFolderNotWritable, GetFolderPart(destination)};
-    case CopyOutcome::TargetNotAFile:
+    case FailureKind::NotAFile:
         return {ItemFailure::DestinationNotAFile, {}};
-    case CopyOutcome::BrokenLink:
+    case FailureKind::BrokenLink:
         return {ItemFailure::DestinationBrokenLink, QFileInfo(destination).symLinkTarget()};
-    case CopyOutcome::ForeignLink:
+    case FailureKind::ForeignLink:
         return {ItemFailure::DestinationForeignLink, {}};
-    case CopyOutcome::LinkInSharedFolder:
+    case FailureKind::LinkInSharedFolder:
         return {ItemFailure::DestinationLinkInSharedFolder, {}};
     default:
-        return {ItemFailure::DestinationWriteFailed,
-                error.failed() ? error.words(FileCall::Write) : QString()};
+        return {ItemFailure::DestinationWriteFailed, failure.text()};
     }
 }
 
 // Why the source could not be staged in the work folder.
-ItemFailure stagingFailureFor(CopyOutcome outcome)
+ItemFailure stagingFailureFor(const Failure& failure)
 {
-    switch (outcome) {
-    case CopyOutcome::SourceNotRegular:
+    switch (failure.kind) {
+    case FailureKind::SourceNotRegular:
         return ItemFailure::NotRegularFile;
-    case CopyOutcome::DiskFull:
+    case FailureKind::DiskFull:
         return ItemFailure::WorkFolderFull;
-    case CopyOutcome::WriteFailed:
-    case CopyOutcome::FolderNotWritable:
-        return ItemFailure::NotConverted;
-    default:
+    case FailureKind::BlankArgument:
+    case FailureKind::SourceMissing:
+    case FailureKind::FolderMissing:
+    case FailureKind::ReadOnlyFile:
+    case FailureKind::NotAFile:
+    case FailureKind::BrokenLink:
+    case FailureKind::ForeignLink:
+    case FailureKind::LinkInSharedFolder:
         return ItemFailure::Unreadable;
+    default: // the copy's writing failed
+        return ItemFailure::NotConverted;
     }
 }
 
@@ -184,21 +188,22 @@ void ConversionRun::runItems(ErrorTrap& trap)
     // Tools under fixed names may only live in a folder nobody else can write,
     // and two runs must never share the work files. The folder is held open
     // from here on: no name is looked up again to reach it.
-    WorkFolder work = resolveWorkFolder(m_environment);
-    QString refusal = work.problem;
+    Expected<WorkFolder> resolved = resolveWorkFolder(m_environment);
+    QString refusal = resolved ? QString() : resolved.error().text();
+    WorkFolder work = resolved ? std::move(*resolved) : WorkFolder();
     RunLock lock(work.folder.descriptor());
     const RunLock::State locked =
-        work.isValid() ? lock.acquire(kWaitForEndingToolsMs) : RunLock::State::Failed;
+        resolved ? lock.acquire(kWaitForEndingToolsMs) : RunLock::State::Failed;
     if (locked == RunLock::State::Busy) {
         refusal = QLatin1String(RunMessage::AnotherRun);
-    } else if (work.isValid()) {
+    } else if (resolved) {
         // Ask for room as well as the lock.
         const Expected<void> writable = checkWritable(work.heldPath());
         if (locked != RunLock::State::Held || !writable)
             refusal = QStringLiteral("Velloran cannot write in its work folder \"%1\": %2. Make "
                                      "room or allow writing there, then try again.")
                           .arg(work.path, writable ? QStringLiteral("it could not be locked")
-                                                   : writable.error());
+                                                   : writable.error().text());
     }
     QSet<QString> listedWorkFiles;
     const QString workFolder =
@@ -385,10 +390,9 @@ void ConversionRun::stageItem(ErrorTrap& trap, const QString& workFolder, Item& 
     const QString sentinel = workPath(workFolder, WorkFile::Sentinel);
     trap.step(138, [&] { KillFile(stagedSource, events); });
     trap.step(140, [&] {
-        const CopyOutcome staged =
-            copyFileWithOutcome(item.source, stagedSource, nullptr, m_record);
-        if (staged != CopyOutcome::Copied)
-            item.failure = stagingFailureFor(staged);
+        const Expected<void> staged = copyFile(item.source, stagedSource, m_record);
+        if (!staged)
+            item.failure = stagingFailureFor(staged.error());
     });
     trap.step(142, [&] { KillFile(workPath(workFolder, WorkFile::Wave), events); });
     trap.step(144, [&] { KillFile(workPath(workFolder, WorkFile::Result), events); });
@@ -518,10 +522,9 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
     if (!tagResult(result, judgement, item, allTags))
         return;
     trap.step(166, [&] {
-        OsError why;
-        const CopyOutcome saved = copyFileWithOutcome(result, destination, &why, m_record);
-        if (saved != CopyOutcome::Copied)
-            std::tie(item.failure, item.failureDetail) = saveFailureFor(saved, why, destination);
+        const Expected<void> saved = copyFile(result, destination, m_record);
+        if (!saved)
+            std::tie(item.failure, item.failureDetail) = saveFailureFor(saved.error(), destination);
     });
     if (!item.failure) {
         report.addSaved(item.source, *item.destination, destination);
@@ -539,13 +542,13 @@ bool ConversionRun::tagResult(const QString& result, const ResultJudgement& judg
         return true;
     const Expected<void> written = writeMp3Tags(item.tags, result, tagModuleFolder());
     // Refused before the file was touched: the music goes without them.
-    if (!written && written.error() == QLatin1String(TagWriteFailure::TooLarge)) {
+    if (!written && written.error().kind == FailureKind::TooLarge) {
         allTags = false;
         return true;
     }
     if (!written) {
         item.failure = ItemFailure::TagsNotWritten;
-        item.failureDetail = written.error();
+        item.failureDetail = written.error().text();
         return false;
     }
     // The tags are rewritten around the audio: what is saved must still be it, whole.

@@ -6,7 +6,7 @@ using namespace velloran;
 
 namespace {
 using ReadTags = void (*)(const QString*, SourceTags*);
-using WriteTags = bool (*)(const SourceTags*, const QString*, QString*);
+using WriteTags = bool (*)(const SourceTags*, const QString*, Failure*);
 
 // The tag carrier beside the interpreter, loaded on first use and kept.
 struct TagModule
@@ -43,9 +43,10 @@ Expected<void> velloran::writeMp3Tags(const SourceTags& tags, const QString& mp3
 {
     const WriteTags write = tagModule(moduleFolder).write;
     if (!write)
-        return Unexpected{QString::fromLatin1(TagWriteFailure::NoModule)};
-    QString reason;
-    if (!write(&tags, &mp3Path, &reason))
-        return Unexpected{reason};
+        return Unexpected{Failure::because(FailureKind::NoModule,
+                                           QString::fromLatin1(TagWriteFailure::NoModule))};
+    Failure failure;
+    if (!write(&tags, &mp3Path, &failure))
+        return Unexpected{failure};
     return {};
 }

@@ -747,10 +747,13 @@ extern "C" Q_DECL_EXPORT void velloranReadTags(const QString* path, SourceTags* 
 }
 
 extern "C" Q_DECL_EXPORT bool velloranWriteTags(const SourceTags* tags, const QString* mp3Path,
-                                                QString* reason)
+                                                Failure* reason)
 {
     const std::optional<QString> failure = writeTags(*tags, *mp3Path);
     if (failure)
-        *reason = *failure;
+        *reason = Failure::because(*failure == QLatin1String(TagWriteFailure::TooLarge)
+                                       ? FailureKind::TooLarge
+                                       : FailureKind::Other,
+                                   *failure);
     return !failure;
 }

@@ -28,13 +28,17 @@ namespace {
 Expected<void> safeToRunFrom(const FileStatus& status, uint forbidden)
 {
     if (status.kind == FileKind::Link)
-        return Unexpected{QStringLiteral("it is a symbolic link")};
+        return Unexpected{
+            Failure::because(FailureKind::Unsafe, QStringLiteral("it is a symbolic link"))};
     if (!status.isFolder())
-        return Unexpected{QStringLiteral("it is not a folder")};
+        return Unexpected{
+            Failure::because(FailureKind::Unsafe, QStringLiteral("it is not a folder"))};
     if (status.owner != currentUserId())
-        return Unexpected{QStringLiteral("it belongs to another user")};
+        return Unexpected{
+            Failure::because(FailureKind::Unsafe, QStringLiteral("it belongs to another user"))};
     if (status.mode & forbidden)
-        return Unexpected{QStringLiteral("other users have access to it")};
+        return Unexpected{
+            Failure::because(FailureKind::Unsafe, QStringLiteral("other users have access to it"))};
     return {};
 }
 
@@ -66,12 +70,14 @@ Expected<void> prepareSafeFolder(const QString& path, FileHandle& opened)
 }
 
 // `why` completes "TEMP names no folder ..., and ...".
-QString noFolderProblem(const QString& why)
+Failure noFolderProblem(const QString& why)
 {
-    return QStringLiteral("Velloran could not find a private work folder. TEMP names no folder of "
-                          "yours that only you can change, and %1. Set TEMP to a folder of your "
-                          "own that others cannot change, then try again.")
-        .arg(why);
+    return Failure::because(
+        FailureKind::Unsafe,
+        QStringLiteral("Velloran could not find a private work folder. TEMP names no folder of "
+                       "yours that only you can change, and %1. Set TEMP to a folder of your "
+                       "own that others cannot change, then try again.")
+            .arg(why));
 }
 } // namespace
 
@@ -91,7 +97,7 @@ QString WorkFolder::heldPath() const
     return pathThrough(folder.descriptor());
 }
 
-WorkFolder velloran::resolveWorkFolder(const Environment& environment)
+Expected<WorkFolder> velloran::resolveWorkFolder(const Environment& environment)
 {
     WorkFolder work;
     const QString temp = environment.variable(QStringLiteral("TEMP"));
@@ -112,22 +118,21 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
     const QString cache = cacheFolder(environment);
     if (!cache.isEmpty()) {
         const QString path = cache + QStringLiteral("/velloran");
-        // A missing cache folder is made here; when that fails, the folder's own
-        // preparation names why.
-        (void)QDir().mkpath(cache);
-        const Expected<void> prepared = prepareSafeFolder(path, work.folder);
+        Expected<void> prepared = makeFolderPath(cache);
+        if (prepared)
+            prepared = prepareSafeFolder(path, work.folder);
         if (prepared) {
             work.path = path;
             return work;
         }
-        problems = QStringLiteral("\"%1\" cannot be used because %2").arg(path, prepared.error());
+        problems =
+            QStringLiteral("\"%1\" cannot be used because %2").arg(path, prepared.error().text());
     }
     const QString systemTemp = environment.temporaryFolder();
     if (systemTemp.isEmpty()) {
         const QString why = QStringLiteral("the system's temporary folder (TMPDIR, else /tmp) "
                                            "does not exist");
-        work.problem = noFolderProblem(problems.isEmpty() ? why : problems + u',' + u' ' + why);
-        return work;
+        return Unexpected{noFolderProblem(problems.isEmpty() ? why : problems + u',' + u' ' + why)};
     }
     const QString path = velloran::withoutTrailingSeparators(systemTemp) +
                          QStringLiteral("/velloran-") + QString::number(currentUserId());
@@ -137,10 +142,9 @@ WorkFolder velloran::resolveWorkFolder(const Environment& environment)
         return work;
     }
     const QString why =
-        QStringLiteral("\"%1\" cannot be used because %2").arg(path, prepared.error());
-    work.problem =
-        noFolderProblem(problems.isEmpty() ? why : problems + QStringLiteral(", and ") + why);
-    return work;
+        QStringLiteral("\"%1\" cannot be used because %2").arg(path, prepared.error().text());
+    return Unexpected{
+        noFolderProblem(problems.isEmpty() ? why : problems + QStringLiteral(", and ") + why)};
 }
 
 Expected<void> velloran::preparePrivateFolder(const QString& path)
@@ -153,8 +157,9 @@ Expected<void> velloran::preparePrivateFolder(const QString& path)
 Expected<void> velloran::openPrivateFolder(const QString& path, FileHandle& opened)
 {
     const OsError made = makeFolder(path, 0700);
-    if (made.failed() && made.kind() != OsErrorKind::AlreadyExists)
-        return Unexpected{QStringLiteral("it could not be made (%1)").arg(made.systemText())};
+    if (made.failed() && made.kind() != FailureKind::AlreadyExists)
+        return Unexpected{Failure::because(
+            made.kind(), QStringLiteral("it could not be made (%1)").arg(made.systemText()), made)};
 
     // Judge the very folder we opened, not whatever the name points to later.
     FileHandle folder = FileHandle::openFolder(path);
@@ -163,15 +168,18 @@ Expected<void> velloran::openPrivateFolder(const QString& path, FileHandle& open
         const Expected<void> safe = seen.exists() ? safeToRunFrom(seen, 0) : Expected<void>();
         if (!safe)
             return safe;
-        return Unexpected{
-            QStringLiteral("it could not be opened (%1)").arg(folder.error().systemText())};
+        return Unexpected{Failure::because(
+            folder.error().kind(),
+            QStringLiteral("it could not be opened (%1)").arg(folder.error().systemText()),
+            folder.error())};
     }
     // The umask may have taken rights from the owner of a folder we just made.
     if (!made.failed())
         folder.setMode(0700);
     const FileStatus status = folder.status();
     if (!status.exists())
-        return Unexpected{QStringLiteral("its status could not be read")};
+        return Unexpected{
+            Failure::because(FailureKind::Other, QStringLiteral("its status could not be read"))};
     const Expected<void> safe = safeToRunFrom(status, Permission::GroupAll | Permission::OthersAll);
     if (safe)
         opened = std::move(folder);
@@ -187,5 +195,5 @@ Expected<void> velloran::checkWritable(const QString& folder)
         error = probe.file().write(QByteArray(1, '\0'));
     if (!error.failed())
         return {};
-    return Unexpected{error.words(FileCall::Write)};
+    return Unexpected{Failure::of(error, FileCall::Write)};
 }

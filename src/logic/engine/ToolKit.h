@@ -34,11 +34,9 @@ QByteArray readResource(int id, const QString& type = QStringLiteral("CUSTOM"));
 
 struct WorkFolder
 {
-    QString path;    // no trailing separator; empty when no safe folder could be had
-    QString problem; // why, in plain words, when path is empty
+    QString path; // for messages; no trailing separator
     // The folder as checked, held open: every later step goes through it.
     FileHandle folder;
-    bool isValid() const { return !path.isEmpty() && folder.isOpen(); }
     // A path that leads through the open folder, never by its name again.
     QString heldPath() const;
 };
@@ -48,8 +46,9 @@ struct WorkFolder
 // otherwise one on disk in the user's cache folder ($XDG_CACHE_HOME/velloran,
 // else ~/.cache/velloran); when that cannot be had, a private folder under the
 // system's temporary folder. The user's own files in TEMP are never among the
-// work files. Computed afresh at every call, and returned open.
-WorkFolder resolveWorkFolder(const Environment& environment);
+// work files. Computed afresh at every call, and returned open; when no safe
+// folder can be had, why, in words a person can act on.
+Expected<WorkFolder> resolveWorkFolder(const Environment& environment);
 
 // Makes a folder only its owner may use (mode 0700), or checks the one already
 // there: nothing when it may be used, else why not, in plain words.

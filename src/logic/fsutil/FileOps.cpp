@@ -14,16 +14,18 @@
 using namespace velloran;
 
 namespace {
-CopyOutcome outcomeForWriteError(const OsError& error)
+// A write that failed: no permission there means the folder refuses new files.
+Unexpected<Failure> writeFailure(const OsError& error)
 {
-    switch (error.kind()) {
-    case OsErrorKind::NoPermission:
-        return CopyOutcome::FolderNotWritable;
-    case OsErrorKind::DiskFull:
-        return CopyOutcome::DiskFull;
-    default:
-        return CopyOutcome::WriteFailed;
-    }
+    Failure failure = Failure::of(error, FileCall::Write);
+    if (failure.kind == FailureKind::NoPermission)
+        failure.kind = FailureKind::FolderNotWritable;
+    return Unexpected{failure};
+}
+
+Unexpected<Failure> refused(FailureKind kind)
+{
+    return Unexpected{Failure::because(kind, {})};
 }
 
 // Links followed at most, as the kernel counts them.
@@ -33,24 +35,24 @@ constexpr int kMostLinks = 40;
 // a folder only the user may change, the file it leads to. Another user's
 // link, or one where others could have planted it, is never followed: it
 // could aim the result at any file this user may write.
-std::optional<CopyOutcome> followOwnLinks(QString& destination)
+Expected<void> followOwnLinks(QString& destination)
 {
     for (int hops = 0;; ++hops) {
         const FileStatus link = linkStatus(destination);
         if (link.kind != FileKind::Link)
-            return std::nullopt;
+            return {};
         if (link.owner != currentUserId())
-            return CopyOutcome::ForeignLink;
+            return refused(FailureKind::ForeignLink);
         const FileStatus folder = pathStatus(GetFolderPart(destination));
         const uint user = currentUserId();
         if ((folder.owner != user && folder.owner != 0) ||
             (folder.mode & (Permission::GroupWrite | Permission::OthersWrite)))
-            return CopyOutcome::LinkInSharedFolder;
+            return refused(FailureKind::LinkInSharedFolder);
         if (hops == kMostLinks)
-            return CopyOutcome::TargetNotAFile;
+            return Unexpected{Failure::of(OsError(ELOOP))};
         const QString target = QFileInfo(destination).symLinkTarget();
         if (target.isEmpty())
-            return CopyOutcome::WriteFailed;
+            return Unexpected{Failure::of(OsError::last())};
         destination = target;
     }
 }
@@ -71,9 +73,9 @@ bool hasCharactersDrivesRefuse(const QString& name)
 OsError nameRefusal(const OsError& error, const QString& destination)
 {
     switch (error.kind()) {
-    case OsErrorKind::Missing:
-    case OsErrorKind::NoPermission:
-    case OsErrorKind::NameNotAllowed:
+    case FailureKind::Missing:
+    case FailureKind::NoPermission:
+    case FailureKind::NameNotAllowed:
         if (hasCharactersDrivesRefuse(GetFileName(destination)))
             return OsError::nameNotAllowed();
         return error;
@@ -84,23 +86,22 @@ OsError nameRefusal(const OsError& error, const QString& destination)
 
 // For a folder that refuses new files: the copy goes over the writable file
 // there, if the drive has room for it; the file is cut to the copy's length.
-CopyOutcome writeInPlace(FileHandle& in, const QString& destination, qint64 destinationSize,
-                         OsError& error)
+Expected<void> writeInPlace(FileHandle& in, const QString& destination, qint64 destinationSize)
 {
     const std::optional<qint64> room = freeSpace(GetFolderPart(destination));
-    if (room && *room < in.status().size - destinationSize) {
-        error = OsError::diskFull();
-        return CopyOutcome::DiskFull;
-    }
+    if (room && *room < in.status().size - destinationSize)
+        return writeFailure(OsError::diskFull());
     FileHandle out = FileHandle::openExisting(destination);
-    error = out.isOpen() ? out.copyFrom(in) : out.error();
+    OsError error = out.isOpen() ? out.copyFrom(in) : out.error();
     if (!error.failed())
         error = out.endHere();
     if (!error.failed())
         error = out.flushToDisk();
     if (!error.failed())
         error = out.close();
-    return error.failed() ? outcomeForWriteError(error) : CopyOutcome::Copied;
+    if (error.failed())
+        return writeFailure(error);
+    return {};
 }
 
 [[noreturn]] void raiseWriteError(const OsError& error)
@@ -149,66 +150,59 @@ void FsoDeleteFile(const QString& path)
 
 void CopyFileChecked(const QString& source, const QString& destination)
 {
-    copyFileWithOutcome(source, destination);
+    (void)velloran::copyFile(source, destination); // silent by design
 }
 
-CopyOutcome velloran::copyFileWithOutcome(const QString& source, const QString& destination,
-                                          OsError* why, SaveRecord* record)
+Expected<void> velloran::copyFile(const QString& source, const QString& destination,
+                                  SaveRecord* record)
 {
     if (source.trimmed().isEmpty() || destination.trimmed().isEmpty())
-        return CopyOutcome::BlankArgument;
+        return refused(FailureKind::BlankArgument);
     const QString s = RemoveDoubleBackslashes(source);
     const QString d = RemoveDoubleBackslashes(destination);
     if (!PathExists(s))
-        return CopyOutcome::SourceMissing;
+        return refused(FailureKind::SourceMissing);
     const FileStatus folder = pathStatus(GetFolderPart(d));
     if (!folder.isFolder()) {
         // A drive pulled out or failing is no missing folder.
-        if (folder.exists() || folder.error.kind() == OsErrorKind::Missing)
-            return CopyOutcome::TargetFolderMissing;
-        if (why)
-            *why = folder.error;
-        return outcomeForWriteError(folder.error);
+        if (folder.exists() || folder.error.kind() == FailureKind::Missing)
+            return refused(FailureKind::FolderMissing);
+        return writeFailure(folder.error);
     }
-    return FsoCopyFile(s, d, why, record);
+    return FsoCopyFile(s, d, record);
 }
 
-CopyOutcome FsoCopyFile(const QString& source, const QString& requested, OsError* why,
-                        SaveRecord* record)
+Expected<void> FsoCopyFile(const QString& source, const QString& requested, SaveRecord* record)
 {
-    OsError unused;
-    OsError& error = why ? *why : unused;
     // The user's own link stays a link: the file it points to is the one replaced.
     QString destination = requested;
-    if (const std::optional<CopyOutcome> refused = followOwnLinks(destination))
-        return *refused;
+    if (Expected<void> followed = followOwnLinks(destination); !followed)
+        return followed;
     const QString folder = GetFolderPart(destination);
     const FileStatus target = pathStatus(destination);
     const bool replacing = target.exists();
     if (replacing && target.kind != FileKind::File)
-        return CopyOutcome::TargetNotAFile;
+        return refused(FailureKind::NotAFile);
     if (!replacing && destination != requested && !FolderExists(folder))
-        return CopyOutcome::BrokenLink;
+        return refused(FailureKind::BrokenLink);
     // Renaming over a file needs only the folder's permission: ask whether this
     // user may write the file itself, and keep the owner's bit for root too.
     if (replacing && (target.readOnly || !mayWrite(destination)))
-        return CopyOutcome::TargetReadOnly;
+        return refused(FailureKind::ReadOnlyFile);
 
     FileHandle in = FileHandle::openForReading(source);
-    if (!in.isOpen()) {
-        error = in.error();
-        return CopyOutcome::SourceMissing;
-    }
+    if (!in.isOpen())
+        return Unexpected{Failure::because(FailureKind::SourceMissing, {}, in.error())};
     if (in.status().kind != FileKind::File)
-        return CopyOutcome::SourceNotRegular;
+        return refused(FailureKind::SourceNotRegular);
 
     // Write beside the destination, then put it in place: a failed copy leaves
     // the earlier file whole and nothing of ours behind, and so does a crash
     // once the next run has cleared what the record says it left.
     TemporaryFile out(folder, record);
-    error = out.error();
-    if (replacing && error.kind() == OsErrorKind::NoPermission)
-        return writeInPlace(in, destination, target.size, error);
+    OsError error = out.error();
+    if (replacing && error.kind() == FailureKind::NoPermission)
+        return writeInPlace(in, destination, target.size);
     if (!error.failed())
         error = out.file().copyFrom(in);
     if (!error.failed()) {
@@ -218,7 +212,9 @@ CopyOutcome FsoCopyFile(const QString& source, const QString& requested, OsError
         // Whatever took the name since it was checked is replaced, never followed.
         error = nameRefusal(out.replace(QFileInfo(destination).fileName()), destination);
     }
-    return error.failed() ? outcomeForWriteError(error) : CopyOutcome::Copied;
+    if (error.failed())
+        return writeFailure(error);
+    return {};
 }
 
 void WriteBytesToFile(const QByteArray& bytes, const QString& path)

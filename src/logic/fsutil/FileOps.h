@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/OsError.h"
+#include "platform/Expected.h"
 #include "platform/TemporaryFile.h"
 
 #include <QByteArray>
@@ -9,27 +9,16 @@
 namespace velloran {
 class EventPass;
 
-enum class CopyOutcome
-{
-    Copied,
-    BlankArgument,
-    SourceMissing,       // no readable source file
-    TargetFolderMissing, // the destination's folder does not exist
-    TargetReadOnly,      // an existing destination this user may not write is left as it was
-    FolderNotWritable,   // no permission to make a file in the destination's folder
-    DiskFull,            // the destination's disk (or quota) is full
-    SourceNotRegular,    // the source is a pipe, socket or device: never opened for reading
-    TargetNotAFile,      // a folder, pipe or device has the destination's name
-    BrokenLink,          // the destination is a link into a folder that does not exist
-    ForeignLink,         // a link of another user's has the destination's name
-    LinkInSharedFolder,  // a link has the name in a folder other users may change
-    WriteFailed,         // reading, writing or replacing failed otherwise
-};
-
-// The copy of CopyFileChecked, telling what happened; `why` gets the error
-// the system gave, when it gave one.
-CopyOutcome copyFileWithOutcome(const QString& source, const QString& destination,
-                                OsError* why = nullptr, SaveRecord* record = nullptr);
+// The copy of CopyFileChecked, telling why it failed. The kinds it gives of
+// its own: BlankArgument, SourceMissing (no readable source file),
+// SourceNotRegular (a pipe, socket or device: never opened for reading),
+// FolderMissing (the destination's folder), ReadOnlyFile (an existing
+// destination this user may not write, left as it was), FolderNotWritable,
+// NotAFile (a folder, pipe or device has the destination's name), BrokenLink
+// (a link into a folder that does not exist), ForeignLink and
+// LinkInSharedFolder (a link it will not follow); else the system's.
+Expected<void> copyFile(const QString& source, const QString& destination,
+                        SaveRecord* record = nullptr);
 } // namespace velloran
 
 bool FileExists(const QString& path);
@@ -51,11 +40,10 @@ void CopyFileChecked(const QString& source, const QString& destination);
 // that is the user's own link, in a folder nobody else may change, stays one:
 // the file it points to gets the copy. Any other link is never followed.
 // Where the folder refuses a new file but the file there may be written, the
-// copy is written over it in place. `why` gets the error the system gave;
-// `record` the named temporary file, before it is made.
-velloran::CopyOutcome FsoCopyFile(const QString& source, const QString& destination,
-                                  velloran::OsError* why = nullptr,
-                                  velloran::SaveRecord* record = nullptr);
+// copy is written over it in place. `record` gets the named temporary file,
+// before it is made.
+velloran::Expected<void> FsoCopyFile(const QString& source, const QString& destination,
+                                     velloran::SaveRecord* record = nullptr);
 
 // Writes the bytes at the start of the file, creating it when missing and
 // never shortening it. Throws RuntimeError.
