@@ -1,6 +1,8 @@
 #include "platform/EventPass.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 using namespace velloran;
 
@@ -23,4 +25,13 @@ void EventPass::runThrottled()
 {
     if (Clock::now() - m_lastPass >= kThrottle)
         run();
+}
+
+void EventPass::pause(std::chrono::milliseconds length)
+{
+    QEventLoop loop;
+    // Precise: a coarse timer may end the pause a little early.
+    QTimer::singleShot(length, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_lastPass = Clock::now();
 }

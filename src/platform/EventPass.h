@@ -16,6 +16,10 @@ public:
     // A pass only when the last one is a few milliseconds old: for loops whose
     // steps are too short to pay for a full pass each time.
     void runThrottled();
+    // Waits out a pause with the window painting and a screen reader's
+    // questions answered; mouse and keyboard wait for its end, as they would
+    // behind a sleeping thread.
+    void pause(std::chrono::milliseconds length);
     // Sees every pass before it runs (an empty function to stop).
     void setObserver(std::function<void()> observer) { m_observer = std::move(observer); }
 

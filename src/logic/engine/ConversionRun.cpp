@@ -377,7 +377,7 @@ void ConversionRun::showItem(ErrorTrap& trap, Item& item)
     trap.step(134, [&] { events.run(); });
     trap.step(136, [&] {
         if (m_pauseMs > 0)
-            QThread::msleep(m_pauseMs);
+            events.pause(std::chrono::milliseconds(m_pauseMs));
     });
 }
 
