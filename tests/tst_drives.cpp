@@ -177,7 +177,8 @@ void TestDrives::crashLeftoversGoAtTheNextSave()
     if (child == 0) {
         SaveRecord record(::open(QFile::encodeName(f.work).constData(), O_RDONLY | O_DIRECTORY));
         TemporaryFile file(drive.root(), &record);
-        file.file().write(QByteArray(1 << 20, 'p'));
+        if (!file.file().write(QByteArray(1 << 20, 'p')))
+            ::_exit(1);
         ::raise(SIGKILL);
     }
     int status = 0;

@@ -73,6 +73,13 @@ int velloran::exitCodeFromWaitStatus(int status)
 }
 
 namespace {
+// The system's error about a file, in the one set of words for it, English
+// whatever the locale.
+void say(const QByteArray& path, const OsError& error)
+{
+    std::fprintf(stderr, "%s: %s\n", path.constData(), error.systemText().toLatin1().constData());
+}
+
 // A batch file that runs itself must not recurse until the stack runs out.
 constexpr int kMaxNesting = 16;
 
@@ -135,7 +142,7 @@ int deleteFiles(const QList<QByteArray>& names, const BatchContext& context)
             if (errno == ENOENT || errno == ENOTDIR) {
                 std::fprintf(stderr, "Could Not Find %s\n", path.constData());
             } else {
-                std::fprintf(stderr, "%s: %s\n", path.constData(), std::strerror(errno));
+                say(path, OsError::last());
                 code = 1;
             }
             continue;
@@ -147,7 +154,7 @@ int deleteFiles(const QList<QByteArray>& names, const BatchContext& context)
             continue;
         }
         if (::unlink(path.constData()) != 0) {
-            std::fprintf(stderr, "%s: %s\n", path.constData(), std::strerror(errno));
+            say(path, OsError::last());
             code = 1;
         }
     }
@@ -159,12 +166,12 @@ int runProgram(const QByteArray& path, QList<QByteArray> words, const BatchConte
     velloran::SpawnOptions options;
     options.workingFolder = context.workingFolder;
     options.sharedDescriptor = context.sharedDescriptor;
-    pid_t pid = 0;
-    const int error = velloran::spawnProcess(path, std::move(words), options, pid);
-    if (error != 0) {
-        std::fprintf(stderr, "%s: %s\n", path.constData(), std::strerror(error));
-        return error == ENOENT ? kBatchNotFound : kBatchCannotRun;
+    const Expected<pid_t> started = velloran::spawnProcess(path, std::move(words), options);
+    if (!started) {
+        say(path, started.error().system);
+        return started.error().system.code() == ENOENT ? kBatchNotFound : kBatchCannotRun;
     }
+    const pid_t pid = *started;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
@@ -228,7 +235,7 @@ int runFile(const QByteArray& scriptPath, const BatchContext& context, int depth
     }
     const std::optional<QByteArray> script = readWhole(scriptPath);
     if (!script) {
-        std::fprintf(stderr, "%s: %s\n", scriptPath.constData(), std::strerror(errno));
+        say(scriptPath, OsError::last());
         return 1;
     }
     return runLines(readBatchLines(*script), context, depth);

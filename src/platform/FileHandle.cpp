@@ -10,6 +10,14 @@
 
 using namespace velloran;
 
+namespace {
+// The call that just failed, by the system's error.
+Unexpected<Failure> failed()
+{
+    return Unexpected{Failure::of(OsError::last(), FileCall::Write)};
+}
+} // namespace
+
 FileHandle::FileHandle(int fd) : m_fd(fd)
 {
     if (fd < 0)
@@ -24,7 +32,7 @@ FileHandle::FileHandle(FileHandle&& other) noexcept
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 {
     if (this != &other) {
-        close();
+        release();
         m_fd = std::exchange(other.m_fd, -1);
         m_error = other.m_error;
     }
@@ -33,7 +41,15 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 
 FileHandle::~FileHandle()
 {
-    close();
+    release();
+}
+
+void FileHandle::release()
+{
+    // A writer closes its file itself and hears of a failure; one still open
+    // here was only read, or its writing failed already.
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
 }
 
 FileHandle FileHandle::openForReading(const QString& path)
@@ -65,19 +81,19 @@ FileStatus FileHandle::status() const
     return statusOf(m_fd);
 }
 
-OsError FileHandle::write(const QByteArray& bytes)
+Expected<void> FileHandle::write(const QByteArray& bytes)
 {
     return writeAll(bytes.constData(), bytes.size());
 }
 
-OsError FileHandle::writeAll(const char* data, qsizetype size)
+Expected<void> FileHandle::writeAll(const char* data, qsizetype size)
 {
     while (size > 0) {
         const ssize_t n = ::write(m_fd, data, size_t(size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return OsError::last();
+            return failed();
         }
         data += n;
         size -= n;
@@ -85,7 +101,7 @@ OsError FileHandle::writeAll(const char* data, qsizetype size)
     return {};
 }
 
-OsError FileHandle::copyFrom(FileHandle& source)
+Expected<void> FileHandle::copyFrom(FileHandle& source)
 {
     char buffer[1 << 16];
     for (;;) {
@@ -95,34 +111,34 @@ OsError FileHandle::copyFrom(FileHandle& source)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return OsError::last();
+            return failed();
         }
-        if (const OsError error = writeAll(buffer, n); error.failed())
-            return error;
+        if (Expected<void> written = writeAll(buffer, n); !written)
+            return written;
     }
 }
 
-OsError FileHandle::setMode(uint mode)
+Expected<void> FileHandle::setMode(uint mode)
 {
-    return ::fchmod(m_fd, mode_t(mode)) == 0 ? OsError() : OsError::last();
+    return ::fchmod(m_fd, mode_t(mode)) == 0 ? Expected<void>() : failed();
 }
 
-OsError FileHandle::endHere()
+Expected<void> FileHandle::endHere()
 {
     const off_t position = ::lseek(m_fd, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(m_fd, position) != 0)
-        return OsError::last();
+        return failed();
     return {};
 }
 
-OsError FileHandle::flushToDisk()
+Expected<void> FileHandle::flushToDisk()
 {
-    return ::fsync(m_fd) == 0 ? OsError() : OsError::last();
+    return ::fsync(m_fd) == 0 ? Expected<void>() : failed();
 }
 
-OsError FileHandle::close()
+Expected<void> FileHandle::close()
 {
     if (m_fd < 0)
         return {};
-    return ::close(std::exchange(m_fd, -1)) == 0 ? OsError() : OsError::last();
+    return ::close(std::exchange(m_fd, -1)) == 0 ? Expected<void>() : failed();
 }

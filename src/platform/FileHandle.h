@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/Expected.h"
 #include "platform/FileStatus.h"
-#include "platform/OsError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,24 +37,25 @@ public:
     // -1 when it is not open.
     int descriptor() const { return m_fd; }
     // Why it could not be opened.
-    const OsError& error() const { return m_error; }
+    Failure error() const { return Failure::of(m_error); }
     FileStatus status() const;
 
-    OsError write(const QByteArray& bytes);
+    Expected<void> write(const QByteArray& bytes);
     // Writes everything `source` has left to read.
-    OsError copyFrom(FileHandle& source);
-    OsError setMode(uint mode);
+    Expected<void> copyFrom(FileHandle& source);
+    Expected<void> setMode(uint mode);
     // Cuts the file where the writing stands: what an earlier, longer content
     // left after it goes.
-    OsError endHere();
+    Expected<void> endHere();
     // Returns once the content is on the disk.
-    OsError flushToDisk();
-    OsError close();
+    Expected<void> flushToDisk();
+    Expected<void> close();
 
 private:
     friend class TemporaryFile;
     explicit FileHandle(int fd);
-    OsError writeAll(const char* data, qsizetype size);
+    void release();
+    Expected<void> writeAll(const char* data, qsizetype size);
 
     int m_fd = -1;
     OsError m_error;

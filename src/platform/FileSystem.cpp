@@ -1,15 +1,16 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Expected.h"
 #include "platform/FileStatus.h"
 #include "platform/RuntimeError.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
-#include <variant>
 
 using namespace velloran;
 
@@ -61,25 +62,24 @@ int attributesOf(const FileStatus& target, bool isLink, QStringView name)
 // the reparse point; a dangling link counts as a file. A named pipe, socket or
 // device (or a link to one) is no file to a listing: opening one would block
 // the program.
-std::variant<int, OsError> attributesAt(int dirFd, const char* name, QStringView leaf,
-                                        bool forListing = false)
+Expected<int> attributesAt(int dirFd, const char* name, QStringView leaf, bool forListing = false)
 {
     const FileStatus link = statusAt(dirFd, name, false);
     if (!link.exists())
-        return link.error;
+        return Unexpected{Failure::of(link.error)};
     const bool isLink = link.kind == FileKind::Link;
     FileStatus target = isLink ? statusAt(dirFd, name, true) : link;
     if (!target.exists())
         target = link;
     if (forListing && target.kind == FileKind::Special)
-        return OsError();
+        return Unexpected{Failure::because(FailureKind::NotAFile, {})};
     return attributesOf(target, isLink, leaf);
 }
 
 // The attribute value, or -1 when there is none.
-int attributesOrNone(const std::variant<int, OsError>& attributes)
+int attributesOrNone(const Expected<int>& attributes)
 {
-    return std::holds_alternative<int>(attributes) ? std::get<int>(attributes) : -1;
+    return attributes ? *attributes : -1;
 }
 
 bool sortsBefore(const QString& a, const QString& b)
@@ -94,17 +94,38 @@ bool hasWildcard(QStringView pattern)
 }
 } // namespace
 
+Expected<bool> velloran::listsName(const QString& folder, const QString& name)
+{
+    DIR* listing = ::opendir(encodePath(folder).constData());
+    if (!listing)
+        return Unexpected{Failure::of(OsError::last())};
+    const QByteArray wanted = encodePath(name);
+    bool found = false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (wanted == entry->d_name) {
+            found = true;
+            break;
+        }
+    }
+    const OsError error = found ? OsError() : OsError::last();
+    ::closedir(listing);
+    if (error.failed())
+        return Unexpected{Failure::of(error)};
+    return found;
+}
+
 int GetAttr(const QString& path)
 {
     if (path.isEmpty())
         throw RuntimeError(ErrorNumber::FileNotFound);
     const auto attributes =
         attributesAt(AT_FDCWD, encodePath(path).constData(), lastComponent(path));
-    if (std::holds_alternative<int>(attributes))
-        return std::get<int>(attributes);
+    if (attributes)
+        return *attributes;
     // A missing name in an existing folder is a missing file, else a missing path.
     const QString parent = path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/')));
-    raiseFor(std::get<OsError>(attributes), !path.contains(u'/') || pathStatus(parent).exists());
+    raiseFor(attributes.error().system, !path.contains(u'/') || pathStatus(parent).exists());
 }
 
 bool velloran::isReadOnly(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Expected.h"
 #include "platform/FileStatus.h"
 
 #include <optional>
@@ -41,6 +42,9 @@ QList<DirectoryEntry> listDirectoryEntries(const QString& folder, const QString&
                                            int attributeMask);
 // The entries' names, in their order.
 QStringList namesOf(const QList<DirectoryEntry>& entries);
+
+// Whether the folder's listing holds an entry spelled exactly `name`.
+Expected<bool> listsName(const QString& folder, const QString& name);
 
 // Subfolder names, in listing order. Throws RuntimeError 70 (permission
 // denied) or 76 (path not found) when the folder cannot be read.

@@ -9,14 +9,35 @@
 
 using namespace velloran;
 
-OsError velloran::removeFile(const QString& path)
+Expected<void> velloran::removeFile(const QString& path)
 {
-    return ::unlink(encodePath(path).constData()) == 0 ? OsError() : OsError::last();
+    if (::unlink(encodePath(path).constData()) != 0)
+        return Unexpected{Failure::of(OsError::last())};
+    return {};
 }
 
-OsError velloran::makeFolder(const QString& path, uint mode)
+Expected<void> velloran::removeFolder(const QString& path)
 {
-    return ::mkdir(encodePath(path).constData(), mode_t(mode)) == 0 ? OsError() : OsError::last();
+    if (::rmdir(encodePath(path).constData()) != 0)
+        return Unexpected{Failure::of(OsError::last())};
+    return {};
+}
+
+Expected<void> velloran::makeRunnable(const QString& path)
+{
+    struct stat status = {};
+    const QByteArray native = encodePath(path);
+    if (::stat(native.constData(), &status) != 0 ||
+        ::chmod(native.constData(), (status.st_mode & 07777) | S_IXUSR) != 0)
+        return Unexpected{Failure::of(OsError::last(), FileCall::Write)};
+    return {};
+}
+
+Expected<void> velloran::makeFolder(const QString& path, uint mode)
+{
+    if (::mkdir(encodePath(path).constData(), mode_t(mode)) != 0)
+        return Unexpected{Failure::of(OsError::last(), FileCall::Write)};
+    return {};
 }
 
 Expected<void> velloran::makeFolderPath(const QString& path)

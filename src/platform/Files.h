@@ -10,10 +10,15 @@ namespace velloran {
 
 // Removes a file (never a folder). A read-only file goes too: only the
 // folder's permission counts.
-OsError removeFile(const QString& path);
+Expected<void> removeFile(const QString& path);
+
+// Removes an empty folder.
+Expected<void> removeFolder(const QString& path);
+// Lets the owner run the file, as a program the work folder holds must be.
+Expected<void> makeRunnable(const QString& path);
 
 // Makes a folder with `mode`, less the umask.
-OsError makeFolder(const QString& path, uint mode);
+Expected<void> makeFolder(const QString& path, uint mode);
 // Makes the folder and those missing above it (mode 0777 less the umask); an
 // existing folder is fine.
 Expected<void> makeFolderPath(const QString& path);

@@ -218,7 +218,6 @@ ShellLaunch LinuxShell::execute(quintptr ownerWindow, const QString& verb, const
     options.workingFolder = encodePath(workingFolder);
     options.detached = true;
     options.hidden = showCommand == 0;
-    pid_t pid = 0;
     if (isBatchFileName(nativePath)) {
         if (::access(nativePath.constData(), R_OK) != 0)
             return withoutProcess(launchCodeFor(errno));
@@ -237,17 +236,21 @@ ShellLaunch LinuxShell::execute(quintptr ownerWindow, const QString& verb, const
             options.workingFolderDescriptor = descriptorOfPath(workingFolder);
         }
         const QByteArray interpreter = encodePath(m_interpreter);
-        const int error = velloran::spawnProcess(interpreter, {interpreter, script}, options, pid);
+        const Expected<pid_t> spawned =
+            velloran::spawnProcess(interpreter, {interpreter, script}, options);
+        if (spawned)
+            return started(*spawned, true);
         // Without the interpreter nothing can run a batch file.
-        if (error == ENOENT)
+        if (spawned.error().system.code() == ENOENT)
             return withoutProcess(LaunchCode::NoAssociation);
-        return error ? withoutProcess(launchCodeFor(error)) : started(pid, true);
+        return withoutProcess(launchCodeFor(spawned.error().system.code()));
     }
     if (status.kind == FileKind::File && ::access(nativePath.constData(), X_OK) == 0) {
-        const int error = velloran::spawnProcess(
+        const Expected<pid_t> spawned = velloran::spawnProcess(
             nativePath, QList<QByteArray>{nativePath} + splitBatchWords(encodePath(parameters)),
-            options, pid);
-        return error ? withoutProcess(launchCodeFor(error)) : started(pid, false);
+            options);
+        return spawned ? started(*spawned, false)
+                       : withoutProcess(launchCodeFor(spawned.error().system.code()));
     }
     return handToDesktop(path);
 }

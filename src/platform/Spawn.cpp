@@ -17,9 +17,10 @@ constexpr int kSharedDescriptor = 3;
 }
 
 namespace velloran {
-int spawnProcess(const QByteArray& program, QList<QByteArray> arguments,
-                 const SpawnOptions& options, pid_t& pid)
+Expected<pid_t> spawnProcess(const QByteArray& program, QList<QByteArray> arguments,
+                             const SpawnOptions& options)
 {
+    pid_t pid = 0;
     std::vector<char*> argv;
     for (QByteArray& argument : arguments)
         argv.push_back(argument.data());
@@ -78,6 +79,8 @@ int spawnProcess(const QByteArray& program, QList<QByteArray> arguments,
         endWithProgram(pid);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    return error;
+    if (error != 0)
+        return Unexpected{Failure::of(OsError(error))};
+    return pid;
 }
 } // namespace velloran

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Expected.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -26,9 +28,9 @@ struct SpawnOptions
 };
 
 // Starts `program` with `arguments` (the first is its name) and our
-// environment, with no descriptor of ours above the standard three. Returns 0
-// or the errno of the failed start.
-int spawnProcess(const QByteArray& program, QList<QByteArray> arguments,
-                 const SpawnOptions& options, pid_t& pid);
+// environment, with no descriptor of ours above the standard three: the
+// process's id, or why it could not start.
+Expected<pid_t> spawnProcess(const QByteArray& program, QList<QByteArray> arguments,
+                             const SpawnOptions& options);
 
 } // namespace velloran

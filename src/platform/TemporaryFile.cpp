@@ -227,7 +227,7 @@ TemporaryFile::TemporaryFile(const QString& folder, SaveRecord* record)
         return;
     if (!m_folderHandle.isOpen()) {
         m_file = FileHandle(-1);
-        m_file.m_error = m_folderHandle.error();
+        m_file.m_error = m_folderHandle.m_error;
         return;
     }
     m_file = FileHandle(openNamed());
@@ -237,12 +237,12 @@ TemporaryFile::TemporaryFile(const QString& folder, SaveRecord* record)
 
 TemporaryFile::~TemporaryFile()
 {
-    if (!m_replaced && !m_name.isEmpty()) {
-        ::unlinkat(m_folderHandle.descriptor(), m_name.constData(), 0);
-        if (m_record)
-            m_record->gone(m_folderHandle.descriptor(), m_name);
-    }
-    m_file.close();
+    // A file that could not be removed stays in the record, for the next run.
+    if (!m_replaced && !m_name.isEmpty() &&
+        ::unlinkat(m_folderHandle.descriptor(), m_name.constData(), 0) == 0 && m_record)
+        m_record->gone(m_folderHandle.descriptor(), m_name);
+    // Never completed: what closing it says does not matter.
+    m_file.release();
 }
 
 // A hidden name, written in the record before the file is made.
@@ -265,7 +265,7 @@ int TemporaryFile::openNamed()
     }
 }
 
-OsError TemporaryFile::nameIt(int fd)
+Expected<void> TemporaryFile::nameIt(int fd)
 {
     if (!m_name.isEmpty())
         return {};
@@ -285,22 +285,22 @@ OsError TemporaryFile::nameIt(int fd)
         if (m_record)
             m_record->gone(folder, name);
         if (error.code() != EEXIST)
-            return error;
+            return Unexpected{Failure::of(error, FileCall::Write)};
     }
 }
 
-OsError TemporaryFile::replace(const QString& name)
+Expected<void> TemporaryFile::replace(const QString& name)
 {
-    if (const OsError error = m_file.flushToDisk(); error.failed())
-        return error;
+    if (Expected<void> flushed = m_file.flushToDisk(); !flushed)
+        return flushed;
     // Some drives (FUSE ones) tell of a failed write only when the file is
     // closed: close it before it takes the name, while a second descriptor
     // keeps an unnamed file until then.
     const FileHandle holder(::fcntl(m_file.m_fd, F_DUPFD_CLOEXEC, 0));
     if (!holder.isOpen())
-        return holder.error();
-    if (const OsError error = m_file.close(); error.failed())
-        return error;
+        return Unexpected{holder.error()};
+    if (Expected<void> closed = m_file.close(); !closed)
+        return closed;
     const int folder = m_folderHandle.descriptor();
     const QByteArray target = encodePath(name);
     if (m_name.isEmpty()) {
@@ -311,12 +311,12 @@ OsError TemporaryFile::replace(const QString& name)
             return {};
         }
         if (errno != EEXIST)
-            return OsError::last();
-        if (const OsError error = nameIt(holder.m_fd); error.failed())
-            return error;
+            return Unexpected{Failure::of(OsError::last(), FileCall::Write)};
+        if (Expected<void> named = nameIt(holder.m_fd); !named)
+            return named;
     }
     if (::renameat(folder, m_name.constData(), folder, target.constData()) != 0)
-        return OsError::last();
+        return Unexpected{Failure::of(OsError::last(), FileCall::Write)};
     m_replaced = true;
     if (m_record)
         m_record->gone(folder, m_name);

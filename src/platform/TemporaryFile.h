@@ -54,18 +54,18 @@ public:
     ~TemporaryFile();
 
     // Why it could not be made.
-    const OsError& error() const { return m_file.error(); }
+    Failure error() const { return m_file.error(); }
     FileHandle& file() { return m_file; }
     // The folder it lies in, as opened.
     const FileHandle& folder() const { return m_folderHandle; }
     // Flushes it to the disk, closes it and puts it at `name` in its folder,
     // over any file there (a link there is replaced, never followed): a power
     // cut leaves the earlier file or the new one, whole.
-    OsError replace(const QString& name);
+    Expected<void> replace(const QString& name);
 
 private:
     // Gives the unnamed file `fd` a hidden name of its own.
-    OsError nameIt(int fd);
+    Expected<void> nameIt(int fd);
     int openNamed();
 
     QByteArray m_folder;

@@ -6,6 +6,7 @@
 #include "logic/contracts/WindowHost.h"
 #include "logic/engine/Launcher.h"
 #include "logic/engine/ResultCheck.h"
+#include "logic/engine/ResultNames.h"
 #include "logic/engine/RunReport.h"
 #include "logic/engine/ToolKit.h"
 #include "logic/fsutil/FileOps.h"
@@ -17,15 +18,13 @@
 #include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/RunLock.h"
+#include "platform/RuntimeError.h"
 #include "platform/TemporaryFile.h"
 #include "platform/ToolGroup.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QScopedValueRollback>
-#include <QThread>
 
 using namespace velloran;
 
@@ -48,7 +47,8 @@ void writeToolIfMissing(ErrorTrap& trap, int readLabel, int writeLabel, int reso
     if (trap.test(writeLabel, [&] { return !FileExists(path); })) {
         trap.step(writeLabel, [&] {
             WriteBytesToFile(buffer, path);
-            QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+            if (const Expected<void> runnable = makeRunnable(path); !runnable)
+                throw RuntimeError(errorNumberFor(runnable.error().system, FileCall::Write));
         });
     }
 }
@@ -232,10 +232,11 @@ void ConversionRun::runItems(ErrorTrap& trap)
                        workPath(workFolder, WorkFile::Script));
 
     RunReport report;
+    ResultNames names;
     int n = 0;
     trap.step(122, [&] { n = m_host.rows().count(); });
     for (int i = 1; i <= n; ++i)
-        convertItem(trap, workFolder, i, report, listedWorkFiles);
+        convertItem(trap, workFolder, i, {report, names}, listedWorkFiles);
 
     trap.step(170,
               [&] { KillFile(workPath(workFolder, WorkFile::Lame), &m_environment.eventPass()); });
@@ -285,7 +286,8 @@ void ConversionRun::clearWorkFolder(const QString& folder, int depth) const
     const QString inner = innerFolder(folder);
     if (depth < kDeepestInnerFolder && linkStatus(inner).isFolder()) {
         clearWorkFolder(inner, depth + 1);
-        QDir().rmdir(inner);
+        // One that is not empty yet goes at a later clearing.
+        (void)removeFolder(inner);
     }
 }
 
@@ -294,8 +296,10 @@ void ConversionRun::clearWorkFiles(const QString& folder) const
     const QStringList found = workFilesIn(folder);
     const QSet<QString> listed = listedAmong(found);
     for (const QString& path : found) {
+        // Best effort: each item removes its stale work files again before it
+        // starts.
         if (!listed.contains(canonical(path)))
-            removeFile(path);
+            (void)removeFile(path);
     }
 }
 
@@ -335,7 +339,7 @@ void ConversionRun::endWithProgram()
 }
 
 void ConversionRun::convertItem(ErrorTrap& trap, const QString& workFolder, int row,
-                                RunReport& report, const QSet<QString>& listedWorkFiles)
+                                Outcome outcome, const QSet<QString>& listedWorkFiles)
 {
     Item item;
     item.row = row;
@@ -348,11 +352,11 @@ void ConversionRun::convertItem(ErrorTrap& trap, const QString& workFolder, int 
         if (checkRoom(workFolder, item))
             runScript(trap, workFolder, item);
         findDestination(trap, item);
-        saveResult(trap, workFolder, item, report);
+        saveResult(trap, workFolder, item, outcome);
     }
     if (item.failure) {
         const QString who = item.source.isEmpty() ? QStringLiteral("row %1").arg(row) : item.source;
-        report.addFailure(who, *item.failure, item.failureDetail);
+        outcome.report.addFailure(who, *item.failure, item.failureDetail);
     }
 }
 
@@ -424,9 +428,10 @@ bool ConversionRun::checkRoom(const QString& workFolder, Item& item) const
     item.failure = ItemFailure::WorkFolderFull;
     item.failureDetail = QStringLiteral("converting it needs %1 there, and %2 are free")
                              .arg(inWords(needed), inWords(*room));
-    // The room goes back to the items after it.
-    removeFile(workPath(workFolder, WorkFile::Source));
-    removeFile(workPath(workFolder, WorkFile::Sentinel));
+    // The room goes back to the items after it; the next item removes again
+    // what stays.
+    (void)removeFile(workPath(workFolder, WorkFile::Source));
+    (void)removeFile(workPath(workFolder, WorkFile::Sentinel));
     return false;
 }
 
@@ -491,8 +496,10 @@ void ConversionRun::whyNotConverted(Item& item) const
 
 // Label 166: the checked and tagged result copied to its destination.
 void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item& item,
-                               RunReport& report)
+                               Outcome outcome)
 {
+    RunReport& report = outcome.report;
+    ResultNames& names = outcome.names;
     if (item.failure)
         return;
     // Without a destination of its own, an item must not overwrite the
@@ -512,7 +519,7 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
         whyNotConverted(item);
         return;
     }
-    const QString destination = report.uniqueDestination(*item.destination, item.source);
+    const QString destination = names.uniqueDestination(*item.destination, item.source);
     if (sameFile(destination, item.source)) {
         item.failure = ItemFailure::WouldReplaceSource;
         return;
@@ -527,6 +534,7 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
             std::tie(item.failure, item.failureDetail) = saveFailureFor(saved.error(), destination);
     });
     if (!item.failure) {
+        names.addSaved(item.source, destination);
         report.addSaved(item.source, *item.destination, destination);
         if (judgement.verdict == ResultVerdict::Short)
             report.addShort(item.source, judgement.resultSeconds, *judgement.sourceSeconds);

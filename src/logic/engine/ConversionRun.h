@@ -18,6 +18,7 @@ class Environment;
 class ErrorTrap;
 class OutputOptions;
 class RunLock;
+class ResultNames;
 class RunReport;
 class SaveRecord;
 class Shell;
@@ -70,6 +71,13 @@ private:
         bool roomShort = false;
     };
 
+    // What the items of a run leave: the report, and the names their results took.
+    struct Outcome
+    {
+        RunReport& report;
+        ResultNames& names;
+    };
+
     void runItems(ErrorTrap& trap);
     // The folder the work files go to: the work folder, or a private folder in it
     // when a listed file lies there under a work file's name (it must stay untouched),
@@ -82,7 +90,7 @@ private:
     void clearWorkFiles(const QString& folder) const;
     // Those of the paths that are listed, as canonical paths.
     QSet<QString> listedAmong(const QStringList& paths) const;
-    void convertItem(ErrorTrap& trap, const QString& workFolder, int row, RunReport& report,
+    void convertItem(ErrorTrap& trap, const QString& workFolder, int row, Outcome outcome,
                      const QSet<QString>& listedWorkFiles);
     // The stages of one item, in their order.
     void showItem(ErrorTrap& trap, Item& item);
@@ -92,7 +100,7 @@ private:
     bool checkRoom(const QString& workFolder, Item& item) const;
     void runScript(ErrorTrap& trap, const QString& workFolder, Item& item);
     void findDestination(ErrorTrap& trap, Item& item);
-    void saveResult(ErrorTrap& trap, const QString& workFolder, Item& item, RunReport& report);
+    void saveResult(ErrorTrap& trap, const QString& workFolder, Item& item, Outcome outcome);
     void whyNotConverted(Item& item) const;
     // The result with its tags; false when the item failed on them. `allTags`
     // turns false when the tags were left out.

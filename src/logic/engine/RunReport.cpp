@@ -3,8 +3,6 @@
 #include "logic/engine/RunMessages.h"
 #include "logic/fsutil/PathFunctions.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <type_traits>
 
 using namespace velloran;
@@ -12,13 +10,6 @@ using namespace velloran;
 namespace velloran {
 namespace {
 constexpr int kListedFailures = 10;
-
-// The same file under any spelling of its path.
-QString sourceKey(const QString& source)
-{
-    const QString path = QFileInfo(source).canonicalFilePath();
-    return path.isEmpty() ? source : path;
-}
 } // namespace
 
 void RunReport::addFailure(const QString& item, ItemFailure reason, const QString& folder)
@@ -28,9 +19,6 @@ void RunReport::addFailure(const QString& item, ItemFailure reason, const QStrin
 
 void RunReport::addSaved(const QString& source, const QString& destination, const QString& savedAs)
 {
-    if (!m_saved.contains(savedAs))
-        m_savedFolded.insert(savedAs.toCaseFolded(), savedAs);
-    m_saved.insert(savedAs, sourceKey(source));
     if (savedAs != destination)
         m_renamed.append({source, savedAs});
 }
@@ -43,43 +31,6 @@ void RunReport::addPartlyTagged(const QString& source)
 void RunReport::addShort(const QString& source, double resultSeconds, double sourceSeconds)
 {
     m_short.append({source, resultSeconds, sourceSeconds});
-}
-
-std::optional<QString> RunReport::savedAt(const QString& path) const
-{
-    if (m_saved.contains(path))
-        return path;
-    const QList<QString> spellings = m_savedFolded.values(path.toCaseFolded());
-    if (spellings.isEmpty())
-        return std::nullopt;
-    // The drive decides what a name is: a name that leads to a file though its
-    // folder lists no entry spelled so is another spelling of one it lists.
-    // exFAT and FAT answer so; their inode numbers do not tell.
-    const QFileInfo info(path);
-    if (!info.exists() || info.dir()
-                              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System)
-                              .contains(info.fileName()))
-        return std::nullopt;
-    return spellings.first();
-}
-
-QString RunReport::uniqueDestination(const QString& destination, const QString& source) const
-{
-    // A source converted again replaces its own earlier result.
-    const QString key = sourceKey(source);
-    const std::optional<QString> there = savedAt(destination);
-    if (!there || m_saved.value(*there) == key)
-        return destination;
-    // Another source's result of this run has this name: keep both, and never
-    // take the name of a file that was there before the run.
-    const QString stem = RemoveExtension(destination);
-    for (int k = 2;; ++k) {
-        const QString candidate = stem + QStringLiteral(" (%1).mp3").arg(k);
-        const std::optional<QString> saved = savedAt(candidate);
-        if (saved ? m_saved.value(*saved) == key
-                  : !QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
-    }
 }
 
 namespace {

@@ -13,7 +13,7 @@ namespace velloran {
 
 // What one click of "Start Converting" has to tell at its end: the items that
 // produced no MP3, the results saved under a new name, without some tags or
-// shorter than their source.
+// shorter than their source. It only tells; it never reads the disk.
 class RunReport final
 {
 public:
@@ -25,18 +25,10 @@ public:
     void addShort(const QString& source, double resultSeconds, double sourceSeconds);
     // A result saved at `destination`; `savedAs` differs when it was renamed.
     void addSaved(const QString& source, const QString& destination, const QString& savedAs);
-    // Where the result of `source` goes: the destination itself, unless a
-    // result of another source was saved there in this run (on a drive that
-    // ignores letter case, under any spelling); then the first "name (k).mp3"
-    // that is neither on disk nor a result of this run.
-    QString uniqueDestination(const QString& destination, const QString& source) const;
     // "Done.", then what went wrong, if anything.
     QString closingMessage(int itemCount) const;
 
 private:
-    // The result of this run that `path` leads to, if any.
-    std::optional<QString> savedAt(const QString& path) const;
-
     struct Failure
     {
         QString item;
@@ -58,10 +50,6 @@ private:
     };
     QStringList m_partlyTagged;
     QList<Short> m_short;
-    // Each saved result and the source it came from.
-    QHash<QString, QString> m_saved;
-    // The saved results by their case-folded paths.
-    QMultiHash<QString, QString> m_savedFolded;
 };
 
 } // namespace velloran

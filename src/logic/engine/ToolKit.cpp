@@ -156,10 +156,12 @@ Expected<void> velloran::preparePrivateFolder(const QString& path)
 // Nothing is written into a folder that fails.
 Expected<void> velloran::openPrivateFolder(const QString& path, FileHandle& opened)
 {
-    const OsError made = makeFolder(path, 0700);
-    if (made.failed() && made.kind() != FailureKind::AlreadyExists)
+    const Expected<void> made = makeFolder(path, 0700);
+    if (!made && made.error().kind != FailureKind::AlreadyExists)
         return Unexpected{Failure::because(
-            made.kind(), QStringLiteral("it could not be made (%1)").arg(made.systemText()), made)};
+            made.error().kind,
+            QStringLiteral("it could not be made (%1)").arg(made.error().system.systemText()),
+            made.error().system)};
 
     // Judge the very folder we opened, not whatever the name points to later.
     FileHandle folder = FileHandle::openFolder(path);
@@ -169,13 +171,14 @@ Expected<void> velloran::openPrivateFolder(const QString& path, FileHandle& open
         if (!safe)
             return safe;
         return Unexpected{Failure::because(
-            folder.error().kind(),
-            QStringLiteral("it could not be opened (%1)").arg(folder.error().systemText()),
-            folder.error())};
+            folder.error().kind,
+            QStringLiteral("it could not be opened (%1)").arg(folder.error().system.systemText()),
+            folder.error().system)};
     }
     // The umask may have taken rights from the owner of a folder we just made.
-    if (!made.failed())
-        folder.setMode(0700);
+    if (made && !folder.setMode(0700))
+        return Unexpected{Failure::because(FailureKind::Unsafe,
+                                           QStringLiteral("its mode could not be set to 0700"))};
     const FileStatus status = folder.status();
     if (!status.exists())
         return Unexpected{
@@ -189,11 +192,8 @@ Expected<void> velloran::openPrivateFolder(const QString& path, FileHandle& open
 Expected<void> velloran::checkWritable(const QString& folder)
 {
     TemporaryFile probe(folder);
-    OsError error = probe.error();
+    if (!probe.file().isOpen())
+        return Unexpected{Failure::of(probe.error().system, FileCall::Write)};
     // A full disk still has room for an empty file.
-    if (!error.failed())
-        error = probe.file().write(QByteArray(1, '\0'));
-    if (!error.failed())
-        return {};
-    return Unexpected{Failure::of(error, FileCall::Write)};
+    return probe.file().write(QByteArray(1, '\0'));
 }

@@ -70,17 +70,19 @@ bool hasCharactersDrivesRefuse(const QString& name)
 // Drives say in their own ways that they refuse a name: exFAT's driver that
 // the file does not exist, FAT's that it is not permitted. When a file with a
 // plain name could just be made in the same folder, the name is the cause.
-OsError nameRefusal(const OsError& error, const QString& destination)
+Expected<void> nameRefusal(Expected<void> named, const QString& destination)
 {
-    switch (error.kind()) {
+    if (named)
+        return named;
+    switch (named.error().kind) {
     case FailureKind::Missing:
     case FailureKind::NoPermission:
     case FailureKind::NameNotAllowed:
         if (hasCharactersDrivesRefuse(GetFileName(destination)))
-            return OsError::nameNotAllowed();
-        return error;
+            return Unexpected{Failure::of(OsError::nameNotAllowed(), FileCall::Write)};
+        return named;
     default:
-        return error;
+        return named;
     }
 }
 
@@ -92,21 +94,21 @@ Expected<void> writeInPlace(FileHandle& in, const QString& destination, qint64 d
     if (room && *room < in.status().size - destinationSize)
         return writeFailure(OsError::diskFull());
     FileHandle out = FileHandle::openExisting(destination);
-    OsError error = out.isOpen() ? out.copyFrom(in) : out.error();
-    if (!error.failed())
-        error = out.endHere();
-    if (!error.failed())
-        error = out.flushToDisk();
-    if (!error.failed())
-        error = out.close();
-    if (error.failed())
-        return writeFailure(error);
+    Expected<void> written = out.isOpen() ? out.copyFrom(in) : Unexpected{out.error()};
+    if (written)
+        written = out.endHere();
+    if (written)
+        written = out.flushToDisk();
+    if (written)
+        written = out.close();
+    if (!written)
+        return writeFailure(written.error().system);
     return {};
 }
 
-[[noreturn]] void raiseWriteError(const OsError& error)
+[[noreturn]] void raiseWriteError(const Failure& failure)
 {
-    throw RuntimeError(velloran::errorNumberFor(error, velloran::FileCall::Write));
+    throw RuntimeError(velloran::errorNumberFor(failure.system, velloran::FileCall::Write));
 }
 } // namespace
 
@@ -132,7 +134,7 @@ void KillFile(const QString& path, EventPass* events)
         events->run();
     // A read-only file resists the plain delete, as on Windows; the forced
     // second attempt removes it.
-    if (!isReadOnly(path) && !removeFile(path).failed())
+    if (!isReadOnly(path) && removeFile(path))
         return;
     try {
         FsoDeleteFile(path);
@@ -144,8 +146,9 @@ void FsoDeleteFile(const QString& path)
 {
     if (pathStatus(path).isFolder())
         throw RuntimeError(ErrorNumber::FileNotFound);
-    if (const OsError error = removeFile(path); error.failed())
-        throw RuntimeError(velloran::errorNumberFor(error, velloran::FileCall::Access, true));
+    if (const Expected<void> removed = removeFile(path); !removed)
+        throw RuntimeError(
+            velloran::errorNumberFor(removed.error().system, velloran::FileCall::Access, true));
 }
 
 void CopyFileChecked(const QString& source, const QString& destination)
@@ -192,7 +195,7 @@ Expected<void> FsoCopyFile(const QString& source, const QString& requested, Save
 
     FileHandle in = FileHandle::openForReading(source);
     if (!in.isOpen())
-        return Unexpected{Failure::because(FailureKind::SourceMissing, {}, in.error())};
+        return Unexpected{Failure::because(FailureKind::SourceMissing, {}, in.error().system)};
     if (in.status().kind != FileKind::File)
         return refused(FailureKind::SourceNotRegular);
 
@@ -200,20 +203,19 @@ Expected<void> FsoCopyFile(const QString& source, const QString& requested, Save
     // the earlier file whole and nothing of ours behind, and so does a crash
     // once the next run has cleared what the record says it left.
     TemporaryFile out(folder, record);
-    OsError error = out.error();
-    if (replacing && error.kind() == FailureKind::NoPermission)
+    if (!out.file().isOpen() && replacing && out.error().kind == FailureKind::NoPermission)
         return writeInPlace(in, destination, target.size);
-    if (!error.failed())
-        error = out.file().copyFrom(in);
-    if (!error.failed()) {
+    Expected<void> written =
+        out.file().isOpen() ? out.file().copyFrom(in) : Unexpected{out.error()};
+    if (written) {
         // Drives without permissions (FAT through FUSE) refuse to set them; the
         // file is no less whole for it.
-        out.file().setMode(replacing ? target.mode : newFileMode());
+        (void)out.file().setMode(replacing ? target.mode : newFileMode());
         // Whatever took the name since it was checked is replaced, never followed.
-        error = nameRefusal(out.replace(QFileInfo(destination).fileName()), destination);
+        written = nameRefusal(out.replace(QFileInfo(destination).fileName()), destination);
     }
-    if (error.failed())
-        return writeFailure(error);
+    if (!written)
+        return writeFailure(written.error().system);
     return {};
 }
 
@@ -226,8 +228,8 @@ void WriteBytesToFile(const QByteArray& bytes, const QString& path)
     FileHandle file = FileHandle::openForWriting(path);
     if (!file.isOpen())
         raiseWriteError(file.error());
-    if (const OsError error = file.write(bytes); error.failed())
-        raiseWriteError(error);
-    if (const OsError error = file.close(); error.failed())
-        raiseWriteError(error);
+    if (const Expected<void> written = file.write(bytes); !written)
+        raiseWriteError(written.error());
+    if (const Expected<void> closed = file.close(); !closed)
+        raiseWriteError(closed.error());
 }

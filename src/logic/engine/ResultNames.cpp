@@ -1,0 +1,63 @@
+#include "logic/engine/ResultNames.h"
+
+#include "logic/fsutil/PathFunctions.h"
+#include "platform/FileStatus.h"
+#include "platform/FileSystem.h"
+
+#include <QFileInfo>
+
+using namespace velloran;
+
+namespace {
+// The same file under any spelling of its path; the path itself when it
+// cannot be resolved.
+QString sourceKey(const QString& source)
+{
+    const QString path = QFileInfo(source).canonicalFilePath();
+    return path.isEmpty() ? source : path;
+}
+} // namespace
+
+void ResultNames::addSaved(const QString& source, const QString& savedAs)
+{
+    if (!m_saved.contains(savedAs))
+        m_savedFolded.insert(savedAs.toCaseFolded(), savedAs);
+    m_saved.insert(savedAs, sourceKey(source));
+}
+
+std::optional<QString> ResultNames::savedAt(const QString& path) const
+{
+    if (m_saved.contains(path))
+        return path;
+    const QList<QString> spellings = m_savedFolded.values(path.toCaseFolded());
+    if (spellings.isEmpty())
+        return std::nullopt;
+    // The drive decides what a name is: a name that leads to a file though its
+    // folder lists no entry spelled so is another spelling of one it lists.
+    // exFAT and FAT answer so; their inode numbers do not tell. When the drive
+    // cannot answer, the name counts as its own.
+    if (!linkStatus(path).exists())
+        return std::nullopt;
+    const Expected<bool> listed = listsName(GetFolderPart(path), GetFileName(path));
+    if (!listed || *listed)
+        return std::nullopt;
+    return spellings.first();
+}
+
+QString ResultNames::uniqueDestination(const QString& destination, const QString& source) const
+{
+    // A source converted again replaces its own earlier result.
+    const QString key = sourceKey(source);
+    const std::optional<QString> there = savedAt(destination);
+    if (!there || m_saved.value(*there) == key)
+        return destination;
+    // Another source's result of this run has this name: keep both, and never
+    // take the name of a file that was there before the run.
+    const QString stem = RemoveExtension(destination);
+    for (int k = 2;; ++k) {
+        const QString candidate = stem + QStringLiteral(" (%1).mp3").arg(k);
+        const std::optional<QString> saved = savedAt(candidate);
+        if (saved ? m_saved.value(*saved) == key : !linkStatus(candidate).exists())
+            return candidate;
+    }
+}
