@@ -8,16 +8,16 @@ namespace velloran {
 enum class FailureKind
 {
     // The system's errors, sorted by the one table of them.
-    Missing,        // the file, or a folder on its path, is not there
-    AlreadyExists,  // a new name is already taken
-    NoPermission,   // this user may not do it
-    ReadOnlyDrive,  // the drive is mounted read-only
-    DiskFull,       // no room left on the drive, or in the user's quota
-    FileTooLarge,   // larger than the drive (or the process) allows one file to be
-    DriveGone,      // the drive was removed or is failing
-    NameNotAllowed, // the drive refuses a character of the name
-    NameTooLong,    // the name is longer than the drive allows
-                 // What the program found itself.
+    Missing,            // the file, or a folder on its path, is not there
+    AlreadyExists,      // a new name is already taken
+    NoPermission,       // this user may not do it
+    ReadOnlyDrive,      // the drive is mounted read-only
+    DiskFull,           // no room left on the drive, or in the user's quota
+    FileTooLarge,       // larger than the drive (or the process) allows one file to be
+    DriveGone,          // the drive was removed or is failing
+    NameNotAllowed,     // the drive refuses a character of the name
+    NameTooLong,        // the name is longer than the drive allows
+                        // What the program found itself.
     Unsafe,             // others could change it, or it is not the user's
     BlankArgument,      // a path was left empty
     SourceMissing,      // no readable source file
