@@ -74,7 +74,7 @@ qint64 convertInto(const QStringList& sources, const QString& out, const QString
     host.list.appendRows(sources);
     SettingsStore settings(scratch + QStringLiteral("/settings.ini"));
     OutputOptions options(settings, ui);
-    options.setOption(1, true);
+    options.setOption(OutputOption::InFolder, true);
     options.setFolder(out + u'/');
     ConversionRun run(host, options, ui, shell, environment);
     run.setPauseMilliseconds(0);

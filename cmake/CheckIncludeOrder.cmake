@@ -3,7 +3,7 @@
 # platform never sees the logic and the logic never sees the window.
 #   cmake -DSOURCE_DIR=... -DSTAMP=... -P CheckIncludeOrder.cmake
 set(order platform logic/contracts logic/fsutil logic/settings logic/list logic/options
-  logic/engine app)
+  logic/engine logic/application app)
 file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
 set(wrong "")
 foreach(source ${sources})

@@ -1,6 +1,6 @@
 #include "logic/fsutil/FileOps.h"
 #include "platform/FileStatus.h"
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 #include "platform/RuntimeError.h"
 #include "platform/TemporaryFile.h"
 #include "support/TempTree.h"

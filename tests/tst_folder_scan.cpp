@@ -2,13 +2,15 @@
 #include "logic/list/FileListModel.h"
 #include "logic/list/RowEditing.h"
 #include "logic/settings/SettingsStore.h"
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
+#include "support/FailingListings.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeWindowHost.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempSettings.h"
 #include "support/TempTree.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace velloran;
 
@@ -52,7 +55,7 @@ private Q_SLOTS:
     void init()
     {
         m_settings.clear();
-        m_env.fault = {};
+        FailingListings::fault = {};
     }
 
     void hasUnsafeCharacters_data();
@@ -299,11 +302,11 @@ void TestFolderScan::unreadableSubfolder_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<QStringList>("expected");
     const QStringList others{"A/a.ogg", "A/C/c.ogg", "A/D/d.ogg"};
-    QTest::newRow("permission denied: folder dropped") << "A/B" << 70 << others;
-    QTest::newRow("path not found: folder dropped") << "A/B" << 76 << others;
+    QTest::newRow("permission denied: folder dropped") << "A/B" << EACCES << others;
+    QTest::newRow("path not found: folder dropped") << "A/B" << ENOENT << others;
     QTest::newRow("other error: own files kept, nothing below")
-        << "A/B" << 57 << QStringList{"A/a.ogg", "A/B/b.ogg", "A/C/c.ogg", "A/D/d.ogg"};
-    QTest::newRow("chosen folder unreadable") << "A" << 70 << QStringList{};
+        << "A/B" << EIO << QStringList{"A/a.ogg", "A/B/b.ogg", "A/C/c.ogg", "A/D/d.ogg"};
+    QTest::newRow("chosen folder unreadable") << "A" << EACCES << QStringList{};
 }
 
 void TestFolderScan::unreadableSubfolder()
@@ -314,8 +317,13 @@ void TestFolderScan::unreadableSubfolder()
     TempTree tree;
     for (const char* file : {"A/a.ogg", "A/B/b.ogg", "A/B/E/e.ogg", "A/C/c.ogg", "A/D/d.ogg"})
         tree.file(QLatin1String(file));
-    const QString target = tree.path(unreadable) + u'/';
-    m_env.fault = [&](const QString& folder) { return folder == target ? error : 0; };
+    // The first listing of the folder is the one of its subfolders; its files
+    // are listed later.
+    const QString target = tree.path(unreadable);
+    bool failed = false;
+    FailingListings::fault = [&](const QString& folder) {
+        return folder == target && !std::exchange(failed, true) ? error : 0;
+    };
 
     QCOMPARE(addFolder("ogg", tree.path("A")), paths(tree, expected));
     QCOMPARE(m_ui.boxes.size(), 0);
@@ -397,8 +405,12 @@ void TestFolderScan::pointerIsBusyDuringTheScan()
     m_ui.folderAnswers << tree.path("A");
     FakeWindowHost host;
     QList<PointerShape> pointerWhileReading;
-    m_env.fault = [&](const QString&) {
-        pointerWhileReading << host.signs.MousePointer();
+    QStringList listed;
+    FailingListings::fault = [&](const QString& folder) {
+        if (!listed.contains(folder)) {
+            listed << folder;
+            pointerWhileReading << host.signs.MousePointer();
+        }
         return 0;
     };
     velloran::addFolder(m_ui, m_store, m_env, host);

@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "logic/list/FileListModel.h"
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
+#include "support/FailingListings.h"
 #include "support/TempSettings.h"
 #include "support/TempTree.h"
 #include "support/WindowFixture.h"
@@ -56,8 +57,12 @@ void TestListButtons::addFolderShowsTheHourglassWhileScanning()
     m_fixture->ui.inputAnswers << "ogg";
     m_fixture->ui.folderAnswers << tree.path("A");
     QList<PointerShape> pointerWhileReading;
-    m_fixture->environment.fault = [&](const QString&) {
-        pointerWhileReading << window.busySigns().MousePointer();
+    QStringList listed;
+    FailingListings::fault = [&](const QString& folder) {
+        if (!listed.contains(folder)) {
+            listed << folder;
+            pointerWhileReading << window.busySigns().MousePointer();
+        }
         return 0;
     };
 
@@ -66,6 +71,7 @@ void TestListButtons::addFolderShowsTheHourglassWhileScanning()
     QCOMPARE(pointerWhileReading,
              (QList<PointerShape>{PointerShape::Hourglass, PointerShape::Hourglass}));
     QCOMPARE(window.busySigns().MousePointer(), PointerShape::Default);
+    FailingListings::fault = {};
 }
 
 void TestListButtons::loadSampleFiles()

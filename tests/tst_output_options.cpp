@@ -64,7 +64,7 @@ void TestOutputOptions::destination()
     OutputOptions options(store, m_ui);
     options.setFolder(folder);
     if (option)
-        options.setOption(option, true);
+        options.setOption(OutputOption(option - 1), true);
     QCOMPARE(options.destinationFor(source).value_or(QString()), expected);
 }
 
@@ -75,13 +75,14 @@ void TestOutputOptions::onlyTheUsersChangesAreStored()
     OutputOptions options(store, m_ui);
     QSignalSpy folderSpy(&options, &OutputOptions::folderChanged);
 
-    options.setOption(2, true);
+    options.setOption(OutputOption::BesideSource, true);
     QCOMPARE(store.read("Option2", "<absent>"), QStringLiteral("<absent>"));
-    options.choose(1, "Option1_Click");
-    QVERIFY(options.option1() && !options.option2() && options.folderFrameEnabled());
+    options.choose(OutputOption::InFolder, "Option1_Click");
+    QVERIFY(options.isSelected(OutputOption::InFolder) &&
+            !options.isSelected(OutputOption::BesideSource) && options.folderFrameEnabled());
     QCOMPARE(store.read("Option1"), QStringLiteral("True"));
     QCOMPARE(store.read("Option2"), QStringLiteral("False"));
-    options.choose(2, "Option2_Click");
+    options.choose(OutputOption::BesideSource, "Option2_Click");
     QVERIFY(!options.folderFrameEnabled());
 
     options.setFolder("/mp3s/");

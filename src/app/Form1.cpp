@@ -73,10 +73,11 @@ QPushButton* pushButton(QWidget* parent, const char* name, const QString& captio
 } // namespace
 
 Form1::Form1(const Form1Services& services, QWidget* parent)
-    : QWidget(parent), m_services(services), m_outputOptions(services.settings, services.ui),
-      m_conversion(*this, m_outputOptions, services.ui, services.shell, services.environment)
+    : QWidget(parent), m_services(services),
+      m_application(services.ui, services.settings, services.environment, services.shell,
+                    services.conversionPauseMs)
 {
-    m_conversion.setPauseMilliseconds(services.conversionPauseMs);
+    m_application.setOwnerWindow(this);
     createControls();
     bindState();
     connectHandlers();
@@ -103,7 +104,7 @@ void Form1::createControls()
     ListView1 = new FileListView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setGeometry(twipsRect(120, 120, 7800, 2535));
-    ListView1->setModel(&m_fileList);
+    ListView1->setModel(&m_application.fileList());
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
     ListView1->setUniformRowHeights(true);
@@ -167,15 +168,18 @@ void Form1::createControls()
 // The controls show what the logic holds, whoever changed it.
 void Form1::bindState()
 {
-    connect(&m_outputOptions, &OutputOptions::optionsChanged, this, &Form1::showOutputOptions);
-    connect(&m_outputOptions, &OutputOptions::folderChanged, Text1, [this](const QString& folder) {
-        if (Text1->text() != folder)
-            Text1->setText(folder);
-    });
-    connect(&m_busySigns, &BusySigns::mousePointerSet, this, &Form1::showMousePointer);
-    connect(&m_conversion, &ConversionRun::progressChanged, ProgressBar1,
+    connect(&m_application.outputOptions(), &OutputOptions::optionsChanged, this,
+            &Form1::showOutputOptions);
+    connect(&m_application.outputOptions(), &OutputOptions::folderChanged, Text1,
+            [this](const QString& folder) {
+                if (Text1->text() != folder)
+                    Text1->setText(folder);
+            });
+    connect(&m_application.busySigns(), &BusySigns::mousePointerSet, this,
+            &Form1::showMousePointer);
+    connect(&m_application.conversion(), &ConversionRun::progressChanged, ProgressBar1,
             &ProgressBar::setProgress);
-    connect(&m_conversion, &ConversionRun::progressTextChanged, ProgressBar1,
+    connect(&m_application.conversion(), &ConversionRun::progressTextChanged, ProgressBar1,
             &ProgressBar::setText);
 }
 
@@ -183,15 +187,16 @@ void Form1::bindState()
 // themselves.
 void Form1::showOutputOptions()
 {
-    for (const auto& [button, selected] : {std::pair{Option1, m_outputOptions.option1()},
-                                           std::pair{Option2, m_outputOptions.option2()}}) {
+    for (const auto& [button, option] : {std::pair{Option1, OutputOption::InFolder},
+                                         std::pair{Option2, OutputOption::BesideSource}}) {
+        const bool selected = m_application.outputOptions().isSelected(option);
         if (button->isChecked() == selected)
             continue;
         button->setAutoExclusive(selected);
         button->setChecked(selected);
         button->setAutoExclusive(true);
     }
-    Frame1->setEnabled(m_outputOptions.folderFrameEnabled());
+    Frame1->setEnabled(m_application.outputOptions().folderFrameEnabled());
 }
 
 void Form1::connectHandlers()
@@ -229,8 +234,8 @@ void Form1::connectHandlers()
 
 void Form1::Hover(PointerShape shape)
 {
-    if (m_busySigns.MousePointer() != PointerShape::Hourglass)
-        m_busySigns.SetMousePointer(shape);
+    if (m_application.busySigns().MousePointer() != PointerShape::Hourglass)
+        m_application.busySigns().SetMousePointer(shape);
 }
 
 void Form1::mouseMoveEvent(QMouseEvent* event)
@@ -263,14 +268,14 @@ void Form1::Form_Load()
             return m_services.settings.read(QLatin1String(SettingsKey::Snapshot)).isEmpty();
         }))
         trap.step(108, [&] { RecordSampleList(m_services.environment, m_services.settings); });
-    trap.step(128, [&] { m_fileList.setHeaderText(kListHeader); });
+    trap.step(128, [&] { m_application.fileList().setHeaderText(kListHeader); });
     trap.step(130, [&] { ListView1->header()->resizeSection(0, twips(7000)); });
     RestoreOutputOptions(trap);
 }
 
 void Form1::RestoreOutputOptions(ErrorTrap& trap)
 {
-    m_outputOptions.restore(trap, m_services.environment);
+    m_application.outputOptions().restore(trap, m_services.environment);
 }
 
 void Form1::showMousePointer(PointerShape shape)
@@ -296,7 +301,7 @@ void Form1::showMousePointer(PointerShape shape)
 void Form1::SetMouseIcon(const QCursor& icon)
 {
     m_mouseIcon = icon;
-    if (m_busySigns.MousePointer() == PointerShape::Custom)
+    if (m_application.busySigns().MousePointer() == PointerShape::Custom)
         setCursor(icon);
 }
 
@@ -308,13 +313,13 @@ int Form1::selectedRow() const
 
 void Form1::PushButton1_Click()
 {
-    addFiles(m_services.ui, *this);
+    addFiles(m_services.ui, m_application);
 }
 
 // Form_Unload: nothing of an interrupted run may go on after the window is gone.
 void Form1::closeEvent(QCloseEvent* event)
 {
-    m_conversion.endWithProgram();
+    m_application.conversion().endWithProgram();
     if (m_services.endProgram)
         m_services.endProgram();
     QWidget::closeEvent(event);
@@ -322,42 +327,42 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::PushButton2_Click()
 {
-    m_conversion.convertList();
+    m_application.conversion().convertList();
 }
 
 void Form1::PushButton3_Click()
 {
-    addFolder(m_services.ui, m_services.settings, m_services.environment, *this);
+    addFolder(m_services.ui, m_services.settings, m_services.environment, m_application);
 }
 
 void Form1::PushButton8_Click()
 {
-    addSampleFiles(m_services.ui, m_services.settings, m_services.environment, *this);
+    addSampleFiles(m_services.ui, m_services.settings, m_services.environment, m_application);
 }
 
 void Form1::PushButton4_Click()
 {
-    m_outputOptions.browseFolder(this);
+    m_application.outputOptions().browseFolder(this);
 }
 
 void Form1::PushButton7_Click()
 {
-    velloran::clearList(m_services.ui, *this);
+    velloran::clearList(m_services.ui, m_application);
 }
 
 void Form1::Option1_Click()
 {
-    m_outputOptions.choose(1, "Option1_Click");
+    m_application.outputOptions().choose(OutputOption::InFolder, "Option1_Click");
 }
 
 void Form1::Option2_Click()
 {
-    m_outputOptions.choose(2, "Option2_Click");
+    m_application.outputOptions().choose(OutputOption::BesideSource, "Option2_Click");
 }
 
 void Form1::Text1_Change()
 {
-    m_outputOptions.setFolder(Text1->text());
+    m_application.outputOptions().setFolder(Text1->text());
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
@@ -430,20 +435,20 @@ void Form1::ListView1_OLEDragOver(QDragMoveEvent* event)
 void Form1::ListView1_OLEDragDrop(const QStringList& paths)
 {
     runReported(m_services.ui, TrapModule::Form1, "ListView1_OLEDragDrop",
-                [&] { dropFiles(m_services.ui, m_services.environment, *this, paths); });
+                [&] { dropFiles(m_services.ui, m_services.environment, m_application, paths); });
 }
 
 void Form1::ListView1_KeyDown(int keyCode)
 {
     if (keyCode == kKeyDelete)
         runReported(m_services.ui, TrapModule::Form1, "ListView1_KeyDown",
-                    [&] { velloran::removeSelectedRow(*this, selectedRow()); });
+                    [&] { velloran::removeSelectedRow(m_application, selectedRow()); });
 }
 
 void Form1::ListView1_DblClick()
 {
     runReported(m_services.ui, TrapModule::Form1, "ListView1_DblClick",
-                [&] { velloran::removeSelectedRow(*this, selectedRow()); });
+                [&] { velloran::removeSelectedRow(m_application, selectedRow()); });
 }
 
 void Form1::ListView1_MouseDown()
@@ -468,16 +473,16 @@ void Form1::ListView1_MouseMove(const QPoint& position)
         return;
     runReported(m_services.ui, TrapModule::Form1, "ListView1_MouseMove", [&] {
         const int target = underPointer.row() + 1;
-        if (!velloran::moveDraggedRow(m_fileList, DragItem.row() + 1, target))
+        if (!velloran::moveDraggedRow(m_application.fileList(), DragItem.row() + 1, target))
             return;
         ListView1->selectionModel()->setCurrentIndex(
             underPointer, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         DragItem = underPointer;
-        const int reveal = velloran::rowToReveal(target, m_fileList.count(), position.y(),
-                                                 ListView1->visualRect(underPointer).height(),
-                                                 ListView1->viewport()->height());
+        const int reveal = velloran::rowToReveal(
+            target, m_application.fileList().count(), position.y(),
+            ListView1->visualRect(underPointer).height(), ListView1->viewport()->height());
         if (reveal)
-            ListView1->scrollTo(m_fileList.index(reveal - 1));
+            ListView1->scrollTo(m_application.fileList().index(reveal - 1));
     });
 }
 

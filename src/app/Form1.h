@@ -1,10 +1,6 @@
 #pragma once
 
-#include "logic/contracts/BusySigns.h"
-#include "logic/contracts/WindowHost.h"
-#include "logic/engine/ConversionRun.h"
-#include "logic/list/FileListModel.h"
-#include "logic/options/OutputOptions.h"
+#include "logic/application/Application.h"
 
 #include <functional>
 #include <optional>
@@ -45,10 +41,10 @@ struct Form1Services
 };
 } // namespace velloran
 
-// The main window: it lays out the controls, shows the state the logic holds
-// (the output options, the busy signs, the run's progress), and translates
-// Qt's events into the designed handlers.
-class Form1 final : public QWidget, public velloran::WindowHost
+// The main window: it lays out the controls, shows the state its application
+// holds (the list, the output options, the busy signs, the run's progress),
+// and translates Qt's events into the designed handlers.
+class Form1 final : public QWidget
 {
     Q_OBJECT
 
@@ -62,16 +58,11 @@ public:
     // The image that the custom pointer (99) shows.
     void SetMouseIcon(const QCursor& icon);
 
-    velloran::FileListModel& fileList() { return m_fileList; }
-    const velloran::FileListModel& fileList() const { return m_fileList; }
+    velloran::Application& application() { return m_application; }
+    velloran::FileListModel& fileList() { return m_application.fileList(); }
+    const velloran::FileListModel& fileList() const { return m_application.fileList(); }
+    velloran::BusySigns& busySigns() { return m_application.busySigns(); }
     velloran::ProgressBar* progressBar() const { return ProgressBar1; }
-
-    velloran::OutputOptions& outputOptions() { return m_outputOptions; }
-
-    // WindowHost.
-    QObject* ownerWindow() override { return this; }
-    velloran::FileListModel& rows() override { return m_fileList; }
-    velloran::BusySigns& busySigns() override { return m_busySigns; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -111,10 +102,7 @@ private:
     QCursor dragPointer() const;
 
     velloran::Form1Services m_services;
-    velloran::FileListModel m_fileList;
-    velloran::BusySigns m_busySigns;
-    velloran::OutputOptions m_outputOptions;
-    velloran::ConversionRun m_conversion;
+    velloran::Application m_application;
 
     QTreeView* ListView1 = nullptr;
     QPushButton* PushButton1 = nullptr;

@@ -2,7 +2,7 @@
 
 #include "logic/contracts/UserInterface.h"
 #include "platform/Environment.h"
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 #include "platform/RuntimeError.h"
 
 #include <QBuffer>

@@ -29,13 +29,6 @@ public:
     virtual double random() = 0;
     virtual void seedRandom(int seed) = 0;
     virtual EventPass& eventPass() = 0;
-    // The error number reading this folder's subfolders fails with, for tests
-    // that run as root, where permissions deny nothing; 0 for none.
-    virtual int listingFault(const QString& folder) const
-    {
-        Q_UNUSED(folder);
-        return 0;
-    }
 };
 
 // The desktop folder followed by the separator: `desktop` when it is a

@@ -1,6 +1,6 @@
 #include "platform/FileStatus.h"
 
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "platform/FolderSafety.h"
 
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 
 #include <climits>
 #include <QByteArrayList>

@@ -1,9 +1,9 @@
 #include "platform/LinuxShell.h"
 
 #include "platform/BatchScript.h"
-#include "platform/Files.h"
+#include "platform/FileChanges.h"
 #include "platform/FileStatus.h"
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 #include "platform/RunLock.h"
 #include "platform/Spawn.h"
 #include "platform/ToolGroup.h"

@@ -1,7 +1,7 @@
 #include "platform/RunLock.h"
 
-#include "platform/Files.h"
-#include "platform/FileSystem.h"
+#include "platform/FileChanges.h"
+#include "platform/Listings.h"
 
 #include <atomic>
 #include <cerrno>

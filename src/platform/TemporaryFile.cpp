@@ -1,7 +1,7 @@
 #include "platform/TemporaryFile.h"
 
 #include "platform/FileStatus.h"
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 
 #include <cerrno>
 #include <fcntl.h>

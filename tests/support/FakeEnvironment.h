@@ -8,8 +8,8 @@
 
 namespace velloran {
 
-// A machine of the test's own: variables, folders, clock, draw, event pass and
-// listing faults as the test sets them. The temporary and desktop folders are
+// A machine of the test's own: variables, folders, clock, draw and event pass
+// as the test sets them. The temporary and desktop folders are
 // folders of a private tree unless a test names others, so nothing reaches the
 // real user's.
 class FakeEnvironment final : public Environment
@@ -33,8 +33,6 @@ public:
     double draw = 0.5;
     int seededWith = -1;
     EventPass events;
-    // The error number reading a folder's subfolders fails with; 0 for none.
-    std::function<int(const QString& folder)> fault;
 
     QString variable(const QString& name) const override { return variables.value(name); }
     QString programFolder() const override { return folder; }
@@ -45,7 +43,6 @@ public:
     double random() override { return draw; }
     void seedRandom(int seed) override { seededWith = seed; }
     EventPass& eventPass() override { return events; }
-    int listingFault(const QString& path) const override { return fault ? fault(path) : 0; }
 };
 
 } // namespace velloran

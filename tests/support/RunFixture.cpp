@@ -23,8 +23,8 @@ RunFixture::RunFixture()
 
 void RunFixture::chooseOnly(int option)
 {
-    options.setOption(1, option == 1);
-    options.setOption(2, option == 2);
+    options.setOption(OutputOption::InFolder, option == 1);
+    options.setOption(OutputOption::BesideSource, option == 2);
 }
 
 void RunFixture::run(Shell* through)

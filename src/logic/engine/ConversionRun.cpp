@@ -14,9 +14,9 @@
 #include "logic/list/FileListModel.h"
 #include "logic/options/OutputOptions.h"
 #include "platform/Environment.h"
-#include "platform/Files.h"
+#include "platform/FileChanges.h"
 #include "platform/FileStatus.h"
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 #include "platform/RunLock.h"
 #include "platform/RuntimeError.h"
 #include "platform/TemporaryFile.h"
@@ -173,8 +173,10 @@ void ConversionRun::convertList()
     if (trap.test(
             104, [&] { return m_host.rows().count() <= 0; }, false)) {
         trap.step(184, [&] { say(RunMessage::NoFiles); });
-    } else if (!trap.test(
-                   106, [&] { return FolderExists(m_options.folder()) || m_options.option2(); })) {
+    } else if (!trap.test(106, [&] {
+                   return FolderExists(m_options.folder()) ||
+                          m_options.isSelected(OutputOption::BesideSource);
+               })) {
         trap.step(182, [&] { say(RunMessage::NoFolder); });
     } else {
         trap.step(106, [&] { m_host.busySigns().SetMousePointer(PointerShape::Hourglass); });

@@ -2,7 +2,7 @@
 
 #include "logic/fsutil/PathFunctions.h"
 #include "platform/FileStatus.h"
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
 #include "logic/engine/ToolKit.h"
 
 #include "platform/Environment.h"
+#include "platform/FileChanges.h"
 #include "platform/FileHandle.h"
-#include "platform/Files.h"
 #include "platform/FileStatus.h"
-#include "platform/FileSystem.h"
 #include "platform/FolderSafety.h"
+#include "platform/Listings.h"
 #include "platform/RuntimeError.h"
 #include "platform/TemporaryFile.h"
 

@@ -2,10 +2,10 @@
 
 #include "logic/fsutil/PathFunctions.h"
 #include "platform/EventPass.h"
+#include "platform/FileChanges.h"
 #include "platform/FileHandle.h"
-#include "platform/Files.h"
 #include "platform/FileStatus.h"
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 #include "platform/RuntimeError.h"
 #include "platform/TemporaryFile.h"
 

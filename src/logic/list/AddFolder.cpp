@@ -10,7 +10,7 @@
 #include "logic/list/FileListModel.h"
 #include "logic/settings/SettingsStore.h"
 #include "platform/Environment.h"
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 #include "platform/RuntimeError.h"
 
 #include <optional>
@@ -88,8 +88,6 @@ bool screenFolder(Statements& statements, EventPass& events, const QString& fold
 void appendSubFolders(Environment& environment, const QString& folder, QStringList& subFolders,
                       EnteredFolders& entered)
 {
-    if (const int fault = environment.listingFault(folder))
-        throw RuntimeError(fault);
     const QStringList names = subFolderNames(folder);
     for (const QString& name : names) {
         environment.eventPass().runThrottled();

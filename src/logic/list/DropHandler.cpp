@@ -4,7 +4,7 @@
 #include "logic/fsutil/PathFunctions.h"
 #include "logic/list/AddFolder.h"
 #include "logic/list/FileListModel.h"
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 
 #include <QMimeData>
 #include <QUrl>

@@ -29,38 +29,42 @@ void OutputOptions::restore(ErrorTrap& trap, Environment& environment)
         setFolder(m_settings.read(QLatin1String(SettingsKey::Text1), environment.desktopFolder()));
     });
     trap.step(134, [&] {
-        setOption(1, readBoolean(m_settings.read(QLatin1String(SettingsKey::Option1),
-                                                 QStringLiteral("1"))));
+        setOption(
+            OutputOption::InFolder,
+            readBoolean(m_settings.read(QLatin1String(SettingsKey::Option1), QStringLiteral("1"))));
     });
     trap.step(136, [&] {
-        setOption(2, readBoolean(m_settings.read(QLatin1String(SettingsKey::Option2),
-                                                 QStringLiteral("0"))));
+        setOption(
+            OutputOption::BesideSource,
+            readBoolean(m_settings.read(QLatin1String(SettingsKey::Option2), QStringLiteral("0"))));
     });
-    if (trap.test(138, [&] { return m_option1; }))
+    if (trap.test(138, [&] { return isSelected(OutputOption::InFolder); }))
         trap.step(140, [&] { setFolderFrameEnabled(true); });
     else
         trap.step(142, [&] { setFolderFrameEnabled(false); });
 }
 
-void OutputOptions::choose(int option, const char* procedure)
+void OutputOptions::choose(OutputOption option, const char* procedure)
 {
     setOption(option, true);
     runReported(m_ui, TrapModule::Form1, procedure, [&] {
-        m_settings.write(QLatin1String(SettingsKey::Option1), booleanText(m_option1));
-        m_settings.write(QLatin1String(SettingsKey::Option2), booleanText(m_option2));
+        m_settings.write(QLatin1String(SettingsKey::Option1),
+                         booleanText(isSelected(OutputOption::InFolder)));
+        m_settings.write(QLatin1String(SettingsKey::Option2),
+                         booleanText(isSelected(OutputOption::BesideSource)));
     });
-    setFolderFrameEnabled(m_option1);
+    setFolderFrameEnabled(isSelected(OutputOption::InFolder));
 }
 
-void OutputOptions::setOption(int option, bool selected)
+void OutputOptions::setOption(OutputOption option, bool selected)
 {
-    bool& chosen = option == 1 ? m_option1 : m_option2;
-    bool& other = option == 1 ? m_option2 : m_option1;
-    if (chosen == selected && !(selected && other))
-        return;
-    chosen = selected;
+    std::array<bool, kOutputOptionCount> next = m_selected;
     if (selected)
-        other = false;
+        next.fill(false);
+    next[index(option)] = selected;
+    if (next == m_selected)
+        return;
+    m_selected = next;
     Q_EMIT optionsChanged();
 }
 
@@ -104,9 +108,9 @@ void OutputOptions::browseFolder(QObject* owner)
 std::optional<QString> OutputOptions::destinationFor(const QString& source) const
 {
     const QString name = withoutExtension(GetFileName(source)) + QStringLiteral(".mp3");
-    if (m_option1)
+    if (isSelected(OutputOption::InFolder))
         return RemoveDoubleBackslashes(m_folder + kSep + name);
-    if (m_option2)
+    if (isSelected(OutputOption::BesideSource))
         return RemoveDoubleBackslashes(GetFolderPart(source) + kSep + name);
     return std::nullopt;
 }

@@ -5,7 +5,17 @@
 
 #include <optional>
 
+#include <array>
+
 namespace velloran {
+
+// The places the results can go, each one of the window's option buttons.
+enum class OutputOption
+{
+    InFolder,     // `Option1`: "Save results to this folder:", the folder in `Text1`
+    BesideSource, // `Option2`: "Save results in folder of original file"
+};
+inline constexpr int kOutputOptionCount = 2;
 
 class Environment;
 class ErrorTrap;
@@ -25,8 +35,7 @@ public:
     // changed the value.
     OutputOptions(SettingsStore& settings, UserInterface& ui);
 
-    bool option1() const { return m_option1; }
-    bool option2() const { return m_option2; }
+    bool isSelected(OutputOption option) const { return m_selected[index(option)]; }
     const QString& folder() const { return m_folder; }
     // The frame around the folder box and its browse button.
     bool folderFrameEnabled() const { return m_folderFrameEnabled; }
@@ -38,10 +47,10 @@ public:
     // Option1_Click, Option2_Click: the option chosen, both stored, the folder
     // box enabled with the first. `procedure` names the handler in a
     // failure's report.
-    void choose(int option, const char* procedure);
-    // Setting an option clears the other one; clearing one leaves the other
+    void choose(OutputOption option, const char* procedure);
+    // Setting an option clears the others; clearing one leaves the others
     // alone. Nothing is stored: only a click stores the options.
-    void setOption(int option, bool selected);
+    void setOption(OutputOption option, bool selected);
 
     // Text1_Change: the folder text, stored when it differs from the one held.
     void setFolder(const QString& text);
@@ -60,11 +69,11 @@ Q_SIGNALS:
 
 private:
     void setFolderFrameEnabled(bool enabled);
+    static int index(OutputOption option) { return int(option); }
 
     SettingsStore& m_settings;
     UserInterface& m_ui;
-    bool m_option1 = false;
-    bool m_option2 = false;
+    std::array<bool, kOutputOptionCount> m_selected = {};
     bool m_folderFrameEnabled = true;
     QString m_folder;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Expected.h"
 #include "platform/FileStatus.h"
+#include "platform/Paths.h"
 
 #include <optional>
 #include <QString>
@@ -56,12 +57,6 @@ bool wildcardMatch(QStringView pattern, QStringView name);
 // when the path is no folder or cannot be read.
 using FolderId = FileId;
 std::optional<FolderId> folderId(const QString& path);
-
-// Local file-system encoding of a path.
-QByteArray encodePath(const QString& path);
-
-// The path without separators at its end; the root keeps its one.
-QString withoutTrailingSeparators(QString path);
 
 } // namespace velloran
 

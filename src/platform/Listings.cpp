@@ -1,4 +1,4 @@
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 
 #include "platform/Expected.h"
 #include "platform/FileStatus.h"
@@ -13,20 +13,6 @@
 #include <optional>
 
 using namespace velloran;
-
-QByteArray velloran::encodePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-namespace velloran {
-QString withoutTrailingSeparators(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
-} // namespace velloran
 
 namespace {
 QString lastComponent(const QString& path)

@@ -2,6 +2,7 @@
 
 #include "platform/Expected.h"
 #include "platform/OsError.h"
+#include "platform/Paths.h"
 
 #include <optional>
 #include <QString>
@@ -33,12 +34,5 @@ uint newFileMode();
 // The bytes this user may still write on the folder's drive; nothing when the
 // drive cannot say.
 std::optional<qint64> freeSpace(const QString& folder);
-
-// A path that leads through the open folder `folderFd` itself, whatever name
-// it has by now, for calls that take a path: nothing that lies above it is
-// looked up again.
-QString pathThrough(int folderFd);
-// The descriptor a path of pathThrough() leads through; -1 for any other path.
-int descriptorOfPath(const QString& path);
 
 } // namespace velloran

@@ -1,6 +1,6 @@
-#include "platform/Files.h"
+#include "platform/FileChanges.h"
 
-#include "platform/FileSystem.h"
+#include "platform/Listings.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -70,24 +70,6 @@ uint velloran::newFileMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~uint(mask);
-}
-
-namespace {
-constexpr QLatin1String kThroughDescriptor("/proc/self/fd/");
-}
-
-QString velloran::pathThrough(int folderFd)
-{
-    return kThroughDescriptor + QString::number(folderFd);
-}
-
-int velloran::descriptorOfPath(const QString& path)
-{
-    if (!path.startsWith(kThroughDescriptor))
-        return -1;
-    bool number = false;
-    const int fd = QStringView(path).sliced(kThroughDescriptor.size()).toInt(&number);
-    return number && fd >= 0 ? fd : -1;
 }
 
 std::optional<qint64> velloran::freeSpace(const QString& folder)
