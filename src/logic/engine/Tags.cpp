@@ -31,10 +31,13 @@ const TagModule& tagModule(const QString& folder)
 SourceTags velloran::readOggVorbisTags(const QString& path, const QString& moduleFolder)
 {
     SourceTags tags;
-    if (const ReadTags read = tagModule(moduleFolder).read)
+    if (const ReadTags read = tagModule(moduleFolder).read) {
         read(&path, &tags);
-    else
-        tags.incomplete = true; // nothing could be read
+    } else {
+        tags.lost << QStringLiteral("the tags (the tag module libvelloran-tags could not be "
+                                    "loaded)");
+        tags.incomplete = true;
+    }
     return tags;
 }
 
