@@ -9,8 +9,11 @@
 #include "fuzz/targets/FuzzResultCheck.cpp"
 #include "fuzz/targets/FuzzScramble.cpp"
 #include "fuzz/targets/FuzzTargets.h"
+#include "logic/engine/ResultCheck.h"
+#include "logic/engine/Tags.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace velloran;
@@ -47,6 +50,7 @@ private Q_SLOTS:
     void noInputWithoutBody();
     void replay_data();
     void replay();
+    void probeAndTagReaderAgree();
 };
 
 void TestFuzzRegressions::everyBodyHasSeeds()
@@ -97,6 +101,33 @@ void TestFuzzRegressions::replay()
     QCOMPARE(kBodies[body].second(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                   size_t(bytes.size())),
              0);
+}
+
+// The result check and the tag carrier read one Ogg file alike: a source the
+// decoder can open never loses its tags to a reader that cannot find them.
+void TestFuzzRegressions::probeAndTagReaderAgree()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    int vorbis = 0;
+    for (const QString& kind : kInputKinds) {
+        const QDir folder(fuzzFolder() + u'/' + kind + QStringLiteral("/result_check"));
+        for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+            const QString path = scratch.filePath(name);
+            QVERIFY(QFile::copy(folder.filePath(name), path));
+            const OggVorbisProbe probe = probeOggVorbis(path);
+            const SourceTags tags = readOggVorbisTags(path, QStringLiteral(VELLORAN_BIN_DIR));
+            const bool headerLost = tags.lost.contains(
+                QStringLiteral("the tags (the comment header could not be read)"));
+            if (probe.isVorbis) {
+                ++vorbis;
+                QVERIFY2(!headerLost, qPrintable(kind + u'/' + name));
+            }
+            if (probe.codec != OggCodec::Vorbis)
+                QVERIFY2(headerLost, qPrintable(kind + u'/' + name));
+        }
+    }
+    QVERIFY(vorbis > 0);
 }
 
 QTEST_GUILESS_MAIN(TestFuzzRegressions)

@@ -384,7 +384,7 @@ void TestRunSafeguards::aTagWriteOnAFullWorkDiskFailsTheItem()
     QCOMPARE(shell.launches, 1);
     const QString message = f->ui.boxTexts().value(0);
     QVERIFY2(message.contains(source + ": the tags could not be written: ") &&
-                 message.contains(qt_error_string(ENOSPC)),
+                 message.contains(OsError(ENOSPC).words(FileCall::Write)),
              qPrintable(message));
     QCOMPARE(f->tree.read("out/song.mp3"), QByteArray("an earlier song"));
 }

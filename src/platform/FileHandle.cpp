@@ -81,7 +81,7 @@ FileStatus FileHandle::status() const
     return statusOf(m_fd);
 }
 
-Expected<void> FileHandle::write(const QByteArray& bytes)
+Expected<void> FileHandle::write(QByteArrayView bytes)
 {
     return writeAll(bytes.constData(), bytes.size());
 }

@@ -4,6 +4,7 @@
 #include "platform/FileStatus.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace velloran {
@@ -40,7 +41,7 @@ public:
     Failure error() const { return Failure::of(m_error); }
     FileStatus status() const;
 
-    Expected<void> write(const QByteArray& bytes);
+    Expected<void> write(QByteArrayView bytes);
     // Writes everything `source` has left to read.
     Expected<void> copyFrom(FileHandle& source);
     Expected<void> setMode(uint mode);

@@ -541,7 +541,7 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
         if (judgement.verdict == ResultVerdict::Short)
             report.addShort(item.source, judgement.resultSeconds, *judgement.sourceSeconds);
         if (!allTags)
-            report.addPartlyTagged(item.source);
+            report.addPartlyTagged(item.source, item.tags.lost);
     }
 }
 
@@ -553,6 +553,8 @@ bool ConversionRun::tagResult(const QString& result, const ResultJudgement& judg
     const Expected<void> written = writeMp3Tags(item.tags, result, tagModuleFolder());
     // Refused before the file was touched: the music goes without them.
     if (!written && written.error().kind == FailureKind::TooLarge) {
+        item.tags.lost << QStringLiteral(
+            "no tags were written (the pictures are too large for an ID3v2.3 tag)");
         allTags = false;
         return true;
     }

@@ -1,6 +1,8 @@
 #include "logic/engine/ResultCheck.h"
 
-#include <QFile>
+#include "logic/engine/MediaFormats.h"
+#include "platform/MappedFile.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -8,166 +10,9 @@
 #include <string_view>
 
 using namespace velloran;
+using namespace velloran::media;
 
 namespace {
-quint32 le32(const uchar* p)
-{
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
-
-quint32 be32(const uchar* p)
-{
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-}
-
-// Negative when the page completes no packet (-1) or the field is nonsense.
-qint64 le64(const uchar* p)
-{
-    return qint64(quint64(le32(p)) | quint64(le32(p + 4)) << 32);
-}
-
-const uchar* bytesOf(QByteArrayView view)
-{
-    return reinterpret_cast<const uchar*>(view.data());
-}
-
-// A file's bytes, mapped when it can be, read otherwise.
-class FileBytes
-{
-public:
-    explicit FileBytes(const QString& path) : m_file(path)
-    {
-        if (!m_file.open(QIODevice::ReadOnly))
-            return;
-        m_open = true;
-        const qint64 size = m_file.size();
-        if (size > 0) {
-            if (const uchar* mapped = m_file.map(0, size))
-                m_view = QByteArrayView(mapped, size);
-        }
-        if (m_view.size() != size) {
-            m_copy = m_file.readAll();
-            m_view = m_copy;
-        }
-    }
-    bool isOpen() const { return m_open; }
-    QByteArrayView view() const { return m_view; }
-
-private:
-    QFile m_file;
-    QByteArray m_copy;
-    QByteArrayView m_view;
-    bool m_open = false;
-};
-
-// --- Ogg pages
-
-// The page checksum: CRC-32, polynomial 0x04c11db7, not reflected.
-quint32 oggCrc(quint32 crc, const uchar* data, qsizetype size)
-{
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 r = i << 24;
-            for (int bit = 0; bit < 8; ++bit)
-                r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
-            t[i] = r;
-        }
-        return t;
-    }();
-    for (qsizetype i = 0; i < size; ++i)
-        crc = (crc << 8) ^ table[(crc >> 24) ^ data[i]];
-    return crc;
-}
-
-struct OggPage
-{
-    bool beginsStream = false;
-    qint64 granule = -1;
-    quint32 serial = 0;
-    // Packets that end on this page.
-    int packetsEnded = 0;
-    // The body up to the end of the first packet that starts on it.
-    QByteArrayView firstPacket;
-};
-
-// The pages in the order the decoder's sync finds them: from a capture
-// pattern on, with the whole page there and its checksum right; anything
-// else is skipped a byte at a time.
-class OggPageReader
-{
-public:
-    explicit OggPageReader(QByteArrayView data) : m_data(data) {}
-
-    // Nothing at the end; cut() tells whether the data ended inside a page.
-    std::optional<OggPage> next();
-    bool cut() const { return m_cut; }
-
-private:
-    QByteArrayView m_data;
-    qsizetype m_at = 0;
-    bool m_cut = false;
-};
-
-std::optional<OggPage> OggPageReader::next()
-{
-    const std::string_view text(m_data.data(), size_t(m_data.size()));
-    while (m_at < m_data.size()) {
-        const size_t found = text.find("OggS", size_t(m_at));
-        if (found == std::string_view::npos) {
-            m_at = m_data.size();
-            break;
-        }
-        const auto at = qsizetype(found);
-        const qsizetype left = m_data.size() - at;
-        const uchar* page = bytesOf(m_data) + at;
-        // The sync waits for the rest of a page; at the end of the file it
-        // never comes.
-        if (left < 27 || left < 27 + page[26]) {
-            m_cut = true;
-            break;
-        }
-        const int segments = page[26];
-        qsizetype bodySize = 0;
-        int packetsEnded = 0;
-        qsizetype firstPacketSize = -1;
-        for (int k = 0; k < segments; ++k) {
-            bodySize += page[27 + k];
-            if (page[27 + k] < 255) {
-                ++packetsEnded;
-                if (firstPacketSize < 0)
-                    firstPacketSize = bodySize;
-            }
-        }
-        const qsizetype length = 27 + segments + bodySize;
-        if (left < length) {
-            m_cut = true;
-            break;
-        }
-        static constexpr uchar kNoChecksum[4] = {0, 0, 0, 0};
-        quint32 crc = oggCrc(0, page, 22);
-        crc = oggCrc(crc, kNoChecksum, 4);
-        crc = oggCrc(crc, page + 26, length - 26);
-        if (crc != le32(page + 22)) {
-            m_at = at + 1;
-            continue;
-        }
-        m_at = at + length;
-        // A page of another version of the format is not read, only passed.
-        if (page[4] != 0)
-            continue;
-        OggPage result;
-        result.beginsStream = page[5] & 0x02;
-        result.granule = le64(page + 6);
-        result.serial = le32(page + 14);
-        result.packetsEnded = packetsEnded;
-        result.firstPacket =
-            m_data.sliced(at + 27 + segments, firstPacketSize < 0 ? bodySize : firstPacketSize);
-        return result;
-    }
-    return std::nullopt;
-}
-
 // The codec a stream's first packet names.
 OggCodec codecOf(QByteArrayView packet)
 {
@@ -279,17 +124,6 @@ FrameHeader parseFrame(const uchar* p)
     return {samples / 8 * bitrate / rate + padding, samples, rate, 4 + sideInfo};
 }
 
-// The bytes an ID3v2 tag at h takes, footer included; 0 when there is none.
-qsizetype id3v2Length(const uchar* h, qsizetype available)
-{
-    if (available < 10 || h[0] != 'I' || h[1] != 'D' || h[2] != '3')
-        return 0;
-    const qsizetype size =
-        (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
-    const bool footer = h[5] & 0x10;
-    return 10 + size + (footer ? 10 : 0);
-}
-
 // The encoder's information frame: it holds no audio, and its tag may tell
 // how many samples of delay and padding the encoder added.
 struct InformationFrame
@@ -321,7 +155,7 @@ InformationFrame informationFrame(const uchar* frame, const FrameHeader& header)
 
 OggVorbisProbe velloran::probeOggVorbis(const QString& path)
 {
-    const FileBytes file(path);
+    const MappedFile file(path);
     if (!file.isOpen())
         return {};
     return probeOggVorbisData(file.view());
@@ -400,7 +234,7 @@ OggVorbisProbe velloran::probeOggVorbisData(QByteArrayView bytes)
 
 std::optional<double> velloran::mp3Duration(const QString& path)
 {
-    const FileBytes file(path);
+    const MappedFile file(path);
     return mp3DurationOf(file.view());
 }
 

@@ -10,6 +10,7 @@ using namespace velloran;
 namespace velloran {
 namespace {
 constexpr int kListedFailures = 10;
+constexpr int kListedLostTags = 5;
 } // namespace
 
 void RunReport::addFailure(const QString& item, ItemFailure reason, const QString& folder)
@@ -23,9 +24,9 @@ void RunReport::addSaved(const QString& source, const QString& destination, cons
         m_renamed.append({source, savedAs});
 }
 
-void RunReport::addPartlyTagged(const QString& source)
+void RunReport::addPartlyTagged(const QString& source, const QStringList& lost)
 {
-    m_partlyTagged << source;
+    m_partlyTagged.append({source, lost});
 }
 
 void RunReport::addShort(const QString& source, double resultSeconds, double sourceSeconds)
@@ -86,8 +87,22 @@ QString RunReport::closingMessage(int itemCount) const
                    return visible(renamed.source) + QStringLiteral(" → ") +
                           visible(renamed.savedAs);
                });
-    appendList(text, QLatin1String(RunMessage::PartlyTaggedHeading), m_partlyTagged,
-               [](const QString& source) { return visible(source); });
+    appendList(
+        text, QLatin1String(RunMessage::PartlyTaggedHeading), m_partlyTagged,
+        [](const PartlyTagged& result) -> QString {
+            // One lost value on the file's line, more under it.
+            QString lines = visible(result.source);
+            if (result.lost.size() == 1)
+                return lines + QStringLiteral(": ") + visible(result.lost.first());
+            if (!result.lost.isEmpty())
+                lines += u':';
+            for (qsizetype k = 0; k < result.lost.size() && k < kListedLostTags; ++k)
+                lines += QStringLiteral("\n    ") + visible(result.lost[k]);
+            if (result.lost.size() > kListedLostTags)
+                lines +=
+                    QStringLiteral("\n    and %1 more").arg(result.lost.size() - kListedLostTags);
+            return lines;
+        });
     appendList(text, QLatin1String(RunMessage::ShortHeading), m_short,
                [](const Short& result) -> QString {
                    // Tenths, unless they hide the difference.

@@ -19,8 +19,8 @@ class RunReport final
 public:
     // `item` names the source, or the row when its path could not be read.
     void addFailure(const QString& item, ItemFailure reason, const QString& folder = {});
-    // A result saved without some of its source's tags.
-    void addPartlyTagged(const QString& source);
+    // A result saved without some of its source's tags; `lost` names them.
+    void addPartlyTagged(const QString& source, const QStringList& lost = {});
     // A result saved though it holds less than its source promises.
     void addShort(const QString& source, double resultSeconds, double sourceSeconds);
     // A result saved at `destination`; `savedAs` differs when it was renamed.
@@ -48,7 +48,12 @@ private:
         double resultSeconds;
         double sourceSeconds;
     };
-    QStringList m_partlyTagged;
+    struct PartlyTagged
+    {
+        QString source;
+        QStringList lost;
+    };
+    QList<PartlyTagged> m_partlyTagged;
     QList<Short> m_short;
 };
 

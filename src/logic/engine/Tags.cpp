@@ -6,7 +6,7 @@ using namespace velloran;
 
 namespace {
 using ReadTags = void (*)(const QString*, SourceTags*);
-using WriteTags = bool (*)(const SourceTags*, const QString*, Failure*);
+using WriteTags = void (*)(const SourceTags*, const QString*, Expected<void>*);
 
 // The tag carrier beside the interpreter, loaded on first use and kept.
 struct TagModule
@@ -14,6 +14,7 @@ struct TagModule
     QString folder;
     ReadTags read = nullptr;
     WriteTags write = nullptr;
+    QString whyNot; // the loader's reason when it could not be loaded
 };
 
 const TagModule& tagModule(const QString& folder)
@@ -22,7 +23,8 @@ const TagModule& tagModule(const QString& folder)
     if (module.folder != folder) {
         QLibrary library(folder + QStringLiteral("/libvelloran-tags"));
         module = {folder, reinterpret_cast<ReadTags>(library.resolve("velloranReadTags")),
-                  reinterpret_cast<WriteTags>(library.resolve("velloranWriteTags"))};
+                  reinterpret_cast<WriteTags>(library.resolve("velloranWriteTags")),
+                  library.errorString()};
     }
     return module;
 }
@@ -31,10 +33,14 @@ const TagModule& tagModule(const QString& folder)
 SourceTags velloran::readOggVorbisTags(const QString& path, const QString& moduleFolder)
 {
     SourceTags tags;
-    if (const ReadTags read = tagModule(moduleFolder).read)
+    if (const ReadTags read = tagModule(moduleFolder).read) {
         read(&path, &tags);
-    else
-        tags.incomplete = true; // nothing could be read
+    } else {
+        tags.lost << QStringLiteral("no tags were written (the tag module libvelloran-tags "
+                                    "could not be loaded: %1)")
+                         .arg(tagModule(moduleFolder).whyNot);
+        tags.incomplete = true;
+    }
     return tags;
 }
 
@@ -45,8 +51,7 @@ Expected<void> velloran::writeMp3Tags(const SourceTags& tags, const QString& mp3
     if (!write)
         return Unexpected{Failure::because(FailureKind::NoModule,
                                            QString::fromLatin1(TagWriteFailure::NoModule))};
-    Failure failure;
-    if (!write(&tags, &mp3Path, &failure))
-        return Unexpected{failure};
-    return {};
+    Expected<void> written;
+    write(&tags, &mp3Path, &written);
+    return written;
 }

@@ -25,10 +25,12 @@ struct SourceTags
 {
     QList<QPair<QString, QStringList>> fields; // names in upper case
     QList<TagPicture> pictures;
-    // Some value will not reach the MP3 whole: a damaged comment header or
-    // field, a picture that does not decode, a value cut by a NUL byte, a
-    // second track number or MusicBrainz track ID that ID3 has no room for.
-    bool incomplete = false;
+    // Each value that will not reach the MP3 whole, named with its field and
+    // value (or picture) and why, as the run's closing message shows it: a
+    // damaged comment header, field or picture, a value cut by a NUL byte, a
+    // second track number or date that ID3 has no room for.
+    QStringList lost;
+    bool incomplete = false; // something is lost
 
     bool isEmpty() const { return fields.isEmpty() && pictures.isEmpty(); }
 };
@@ -46,8 +48,9 @@ inline constexpr auto Short = "The file holds %1 bytes instead of %2.";
 } // namespace TagWriteFailure
 
 // Writes the tags into the MP3 as ID3v2.3 (text in UTF-16 where it is not
-// plain ASCII), with the field names taggers and players look for, and as
-// ID3v1.1 in Latin-1. The MP3 is replaced only by a complete copy; the reason
+// plain ASCII), in the frames MusicBrainz Picard gives the fields, which
+// taggers and players look for, and as ID3v1.1 in Latin-1, other scripts
+// transliterated. The MP3 is replaced only by a complete copy; the reason
 // when it could not be written.
 Expected<void> writeMp3Tags(const SourceTags& tags, const QString& mp3Path,
                             const QString& moduleFolder);
