@@ -1,8 +1,10 @@
+#include "platform/OsError.h"
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
 #include "support/TempSettings.h"
 #include "support/WindowFixture.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <QDirIterator>
@@ -117,7 +119,8 @@ void TestFaultMatrix::destinationDiskFull()
     f->run();
     QCOMPARE(f->tree.read("full/a.mp3"), QByteArray("an earlier result"));
     QCOMPARE(RunFixture::entries(full), QStringList{"a.mp3"});
-    QVERIFY(f->ui.boxes.first().text.contains("the result could not be saved: its disk is full"));
+    QVERIFY(f->ui.boxes.first().text.contains("the result could not be saved: " +
+                                              OsError(ENOSPC).words(FileCall::Write)));
 }
 
 void TestFaultMatrix::unsafeTemp_data()

@@ -1,4 +1,5 @@
 #include "logic/engine/ConversionRun.h"
+#include "platform/OsError.h"
 #include "platform/RunLock.h"
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
@@ -320,8 +321,8 @@ void TestRunSafeguards::workFolderThatCannotBeWritten_data()
 {
     QTest::addColumn<bool>("full");
     QTest::addColumn<QString>("why");
-    QTest::newRow("read-only") << false << "it is on a disk that is read-only";
-    QTest::newRow("full") << true << "its disk is full";
+    QTest::newRow("read-only") << false << OsError(EROFS).words(FileCall::Write);
+    QTest::newRow("full") << true << OsError(ENOSPC).words(FileCall::Write);
 }
 
 void TestRunSafeguards::workFolderThatCannotBeWritten()
@@ -442,8 +443,8 @@ void TestRunSafeguards::destinationOnReadOnlyDrive()
     f->run();
     const QString message = f->ui.boxTexts().value(0);
     // Read-only is not a matter of permission: root could not write there either.
-    QVERIFY2(message.contains(f->tree.path("in/a.ogg") +
-                              ": the result could not be saved: it is on a disk that is read-only"),
+    QVERIFY2(message.contains(f->tree.path("in/a.ogg") + ": the result could not be saved: " +
+                              OsError(EROFS).words(FileCall::Write)),
              qPrintable(message));
 }
 
