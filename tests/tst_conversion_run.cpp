@@ -1,5 +1,6 @@
 #include "logic/engine/ConversionRun.h"
 #include "logic/engine/ToolKit.h"
+#include "logic/list/RowEditing.h"
 #include "platform/RunLock.h"
 #include "support/AudioFixtures.h"
 #include "support/RunFixture.h"
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void secondRunOnSameWorkFolderRefuses();
     void unsafeTempWritesNothing();
     void toolFilesLeftBeforeAreReplaced();
+    void theListChangingDuringTheRunChangesNothingInIt();
 
 private:
     std::unique_ptr<RunFixture> f;
@@ -241,6 +243,34 @@ void TestConversionRun::toolFilesLeftBeforeAreReplaced()
     QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
     QVERIFY(QFile::exists(f->tree.path("out/a.mp3")));
     QCOMPARE(RunFixture::entries(f->work), QStringList{"audio.mp3"});
+}
+
+// While the first file converts, the user drags it onto the second row and
+// adds a file: the run converts the rows it found, once each, in their order.
+void TestConversionRun::theListChangingDuringTheRunChangesNothingInIt()
+{
+    f->host.list << f->ogg("in/alpha.ogg", 0.5) << f->ogg("in/bravo.ogg", 1.0)
+                 << f->ogg("in/charlie.ogg", 1.5);
+    const QString late = f->ogg("in/late.ogg", 0.5);
+    QStringList started;
+    f->onProgressText = [&] {
+        const QString text = f->progressTexts.last();
+        if (!text.startsWith("Processing: "))
+            return;
+        started << text.mid(12);
+        if (started.size() == 1) {
+            QVERIFY(moveDraggedRow(f->host.list, 1, 2));
+            f->host.list << late;
+        }
+    };
+    f->run();
+    QCOMPARE(f->ui.boxTexts(), QStringList{"Done."});
+    QCOMPARE(started, (QStringList{"alpha.ogg", "bravo.ogg", "charlie.ogg"}));
+    QCOMPARE(RunFixture::entries(f->tree.path("out")),
+             (QStringList{"alpha.mp3", "bravo.mp3", "charlie.mp3"}));
+    // The list itself moved as the user dragged.
+    QCOMPARE(f->host.list.text(1), f->tree.path("in/bravo.ogg"));
+    QCOMPARE(f->host.list.count(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestConversionRun)

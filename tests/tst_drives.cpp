@@ -1,4 +1,5 @@
 #include "logic/fsutil/FileOps.h"
+#include "platform/OsError.h"
 #include "platform/TemporaryFile.h"
 #include "support/AudioFixtures.h"
 #include "support/FuseDrive.h"
@@ -8,7 +9,9 @@
 #include <fcntl.h>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +45,8 @@ private Q_SLOTS:
     void aDrivePulledOutIsNamed_data();
     void aDrivePulledOutIsNamed();
     void exFatMountedByRootTakesAUsersSave();
+    void aStickUnmountedMidRunTakesNothing_data();
+    void aStickUnmountedMidRunTakesNothing();
 
 private:
     static void kinds()
@@ -215,6 +220,41 @@ void TestDrives::exFatMountedByRootTakesAUsersSave()
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("a result"));
+}
+
+void TestDrives::aStickUnmountedMidRunTakesNothing_data()
+{
+    kinds();
+}
+
+// The stick is unmounted once the first result is on it: the folder it was
+// mounted on is an empty folder of the system disk again, and the results
+// after the first must not go there, hidden as soon as the stick is back.
+void TestDrives::aStickUnmountedMidRunTakesNothing()
+{
+    QFETCH(int, kind);
+    FuseDrive drive{FuseDrive::Kind(kind)};
+    MOUNT_OR_SKIP(drive);
+    RunFixture f;
+    QStringList sources;
+    for (const char* name : {"in/a.ogg", "in/b.ogg", "in/c.ogg", "in/d.ogg"})
+        sources << f.ogg(name, 0.5);
+    for (const QString& source : std::as_const(sources))
+        f.host.list << source;
+    f.options.setFolder(drive.root() + '/');
+    bool unmounted = false;
+    f.env.events.setObserver([&] {
+        if (!unmounted && QFile::exists(drive.root() + "/a.mp3"))
+            unmounted = ::umount2(QFile::encodeName(drive.root()).constData(), MNT_DETACH) == 0;
+    });
+    f.run();
+    QVERIFY(unmounted);
+    QCOMPARE(RunFixture::entries(drive.root()), QStringList());
+    const QString message = f.ui.boxes.first().text;
+    for (const QString& source : sources.sliced(1))
+        QVERIFY2(message.contains(source + ": the result could not be saved: " +
+                                  OsError(ENOTCONN).words(FileCall::Write)),
+                 qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestDrives)

@@ -4,8 +4,10 @@
 #include "support/TempTree.h"
 #include "support/WindowFixture.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <QLineEdit>
+#include <QMultiHash>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -23,24 +25,34 @@ class TestShutdown final : public QObject
 private Q_SLOTS:
     void closingMidRunEndsProgramAndItsTools();
     void killedMidRunThenNextRunAtOnceConvertsAll();
+    void aKilledInterpreterTakesItsToolsAlong();
 
 private:
     static void startChild(QProcess& program, const QString& mode, const QString& root);
 };
 
 namespace {
-// The processes working in the folder: the script and its tools.
-QStringList processesIn(const QString& folder)
+// The processes working in the folder, the script and its tools: their
+// names and ids.
+QMultiHash<QString, pid_t> processIdsIn(const QString& folder)
 {
     const QString wanted = QFileInfo(folder).canonicalFilePath();
-    QStringList found;
+    QMultiHash<QString, pid_t> found;
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (pid.toInt() > 0 && QFileInfo("/proc/" + pid + "/cwd").canonicalFilePath() == wanted) {
             QFile name("/proc/" + pid + "/comm");
-            found << (name.open(QIODevice::ReadOnly) ? name.readAll().trimmed() : QString());
+            found.insert(name.open(QIODevice::ReadOnly) ? name.readAll().trimmed() : QString(),
+                         pid_t(pid.toInt()));
         }
     }
     return found;
+}
+
+QStringList processesIn(const QString& folder)
+{
+    QStringList names = processIdsIn(folder).keys();
+    names.sort();
+    return names;
 }
 
 bool toolRunningIn(const QString& folder)
@@ -125,6 +137,41 @@ void TestShutdown::killedMidRunThenNextRunAtOnceConvertsAll()
         QVERIFY2(QFile::exists(tree.path(name)), name);
     QCOMPARE(processesIn(next.work), QStringList());
     QCOMPARE(RunFixture::entries(next.work), QStringList{"audio.mp3"});
+}
+
+// The interpreter is killed while the encoder works (held still, so that only
+// the end of its group can end it): the encoder ends with it, and the item
+// says what happened.
+void TestShutdown::aKilledInterpreterTakesItsToolsAlong()
+{
+    RunFixture f;
+    const QString source = f.ogg("in/long.ogg", 120.0);
+    f.host.list << source;
+    QList<pid_t> held;
+    bool killed = false;
+    f.env.events.setObserver([&] {
+        const QMultiHash<QString, pid_t> running = processIdsIn(f.work);
+        if (killed || !running.contains("lame.exe") || !running.contains("velloran-cmd"))
+            return;
+        held << running.value("lame.exe");
+        ::kill(held.last(), SIGSTOP);
+        killed = ::kill(running.value("velloran-cmd"), SIGKILL) == 0;
+    });
+    f.run();
+    QVERIFY(killed);
+    // The group's end is sent as the run ends; the encoder leaves soon after.
+    bool ended = false;
+    for (int wait = 0; !ended && wait < 100; ++wait) {
+        ended = processesIn(f.work).isEmpty();
+        if (!ended)
+            QTest::qWait(100);
+    }
+    for (const pid_t pid : std::as_const(held))
+        ::kill(pid, SIGKILL); // whatever the outcome, nothing of the test lives on
+    QVERIFY2(ended, qPrintable(processesIn(f.work).join(", ")));
+    const QString message = f.ui.boxTexts().value(0);
+    QVERIFY2(message.contains(source + ": the conversion tools were stopped (signal 9)"),
+             qPrintable(message));
 }
 
 int main(int argc, char* argv[])

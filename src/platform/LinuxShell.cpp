@@ -86,6 +86,17 @@ public:
     {
         if (m_exitCode)
             return m_exitCode;
+        // Seen ended but not reaped yet, its number still names its group: the
+        // tools it started end with it, also when it was killed in their middle.
+        siginfo_t ended = {};
+        int seen = 0;
+        do {
+            seen = ::waitid(P_PID, id_t(m_pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+        } while (seen < 0 && errno == EINTR);
+        if (seen == 0 && ended.si_pid == 0)
+            return kStillActive;
+        if (seen == 0 && m_tied)
+            endGroup(m_pid);
         int status = 0;
         pid_t reaped = 0;
         do {

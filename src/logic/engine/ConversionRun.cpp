@@ -24,6 +24,8 @@
 
 #include <QFileInfo>
 #include <QLocale>
+
+#include <cerrno>
 #include <QScopedValueRollback>
 
 using namespace velloran;
@@ -101,6 +103,10 @@ ItemFailure stagingFailureFor(const Failure& failure)
         return ItemFailure::NotConverted;
     }
 }
+
+// An exit code above this tells the signal that ended the script.
+constexpr qint32 kSignalled = 128;
+constexpr qint32 kLastSignal = 64;
 
 // Less than this free in the work folder before a source of unknown length,
 // and its failure is put down to the disk.
@@ -236,7 +242,14 @@ void ConversionRun::runItems(ErrorTrap& trap)
     RunReport report;
     ResultNames names;
     int n = 0;
-    trap.step(122, [&] { n = m_host.rows().count(); });
+    // The rows as they are now are the run's: a row moved, added or removed
+    // while it works changes nothing in it.
+    FileListModel::Snapshot rows;
+    trap.step(122, [&] {
+        n = m_host.rows().count();
+        rows = m_host.rows().snapshot();
+    });
+    const QScopedValueRollback<const FileListModel::Snapshot*> taken(m_rows, &rows);
     for (int i = 1; i <= n; ++i)
         convertItem(trap, workFolder, i, {report, names}, listedWorkFiles);
 
@@ -376,7 +389,11 @@ void ConversionRun::showItem(ErrorTrap& trap, Item& item)
     });
     // A row that cannot be read leaves the path empty, so that it never
     // converts the previous item again.
-    trap.step(130, [&] { item.source = m_host.rows().text(item.row); });
+    trap.step(130, [&] {
+        if (!m_rows || item.row > m_rows->count())
+            throw RuntimeError(ErrorNumber::IndexOutOfBounds);
+        item.source = m_rows->text(item.row);
+    });
     trap.step(132, [&] {
         Q_EMIT progressTextChanged(QStringLiteral("Processing: ") + GetFileName(item.source));
     });
@@ -441,8 +458,9 @@ bool ConversionRun::checkRoom(const QString& workFolder, Item& item) const
 void ConversionRun::runScript(ErrorTrap& trap, const QString& workFolder, Item& item)
 {
     const QString commandText = u'"' + workPath(workFolder, WorkFile::Script) + u'"';
+    qint32 ended = 0;
     trap.step(150, [&] {
-        LaunchAndWait(m_shell, m_environment.eventPass(), commandText, 0, workFolder);
+        ended = LaunchAndWait(m_shell, m_environment.eventPass(), commandText, 0, workFolder);
     });
 
     // The script deletes the sentinel whatever the tools did, and the launcher
@@ -451,8 +469,14 @@ void ConversionRun::runScript(ErrorTrap& trap, const QString& workFolder, Item& 
     bool present = false;
     if (trap.step(152, [&] { present = sentinelPresent(workFolder); }) && present) {
         trap.step(154, [&] { m_environment.eventPass().run(); });
-        if (!item.failure)
+        // The interpreter tells a signal that ended it as 128 and its number,
+        // as shells do; its own codes are small.
+        if (!item.failure && ended > kSignalled && ended <= kSignalled + kLastSignal) {
+            item.failure = ItemFailure::ToolsStopped;
+            item.failureDetail = QString::number(ended - kSignalled);
+        } else if (!item.failure) {
             item.failure = ItemFailure::NotStarted;
+        }
     }
 }
 
@@ -531,6 +555,13 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
     if (!tagResult(result, judgement, item, allTags))
         return;
     trap.step(166, [&] {
+        const FileStatus folder = pathStatus(GetFolderPart(destination));
+        if (folder.isFolder() &&
+            !names.onItsFirstDrive(GetFolderPart(destination), folder.id.first)) {
+            item.failure = ItemFailure::DestinationWriteFailed;
+            item.failureDetail = OsError(ENOTCONN).words(FileCall::Write);
+            return;
+        }
         const Expected<void> saved = copyFile(result, destination, m_record);
         if (!saved)
             std::tie(item.failure, item.failureDetail) = saveFailureFor(saved.error(), destination);

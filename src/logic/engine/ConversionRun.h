@@ -4,6 +4,7 @@
 #include "logic/engine/ResultCheck.h"
 #include "logic/engine/RunMessages.h"
 #include "logic/engine/Tags.h"
+#include "logic/list/FileListModel.h"
 #include "platform/FileHandle.h"
 
 #include <QObject>
@@ -117,6 +118,8 @@ private:
     // The work folder of this program's runs, held open; the lock and the
     // record of the run going on.
     FileHandle m_work;
+    // The rows the run found when it started.
+    const FileListModel::Snapshot* m_rows = nullptr;
     RunLock* m_lock = nullptr;
     SaveRecord* m_record = nullptr;
 };

@@ -59,6 +59,8 @@ QString velloran::describe(ItemFailure failure, const QString& detail)
     case ItemFailure::DestinationForeignLink:
         return QStringLiteral("the result could not be saved: a link of another user's stands at "
                               "its name");
+    case ItemFailure::ToolsStopped:
+        return QStringLiteral("the conversion tools were stopped (signal %1)").arg(detail);
     case ItemFailure::DestinationLinkInSharedFolder:
         return QStringLiteral("the result could not be saved: a link stands at its name in a "
                               "folder other users may change");

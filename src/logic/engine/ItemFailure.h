@@ -32,6 +32,7 @@ enum class ItemFailure
     AudioLostWithTags,
     DestinationForeignLink,
     DestinationLinkInSharedFolder,
+    ToolsStopped,
 };
 
 // In plain words; `detail` names the folder a failure concerns, the number of

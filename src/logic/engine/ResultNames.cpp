@@ -18,6 +18,16 @@ QString sourceKey(const QString& source)
 }
 } // namespace
 
+bool ResultNames::onItsFirstDrive(const QString& folder, quint64 drive)
+{
+    const auto known = m_drives.constFind(folder);
+    if (known == m_drives.constEnd()) {
+        m_drives.insert(folder, drive);
+        return true;
+    }
+    return *known == drive;
+}
+
 void ResultNames::addSaved(const QString& source, const QString& savedAs)
 {
     if (!m_saved.contains(savedAs))

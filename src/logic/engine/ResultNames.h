@@ -19,6 +19,10 @@ public:
     QString uniqueDestination(const QString& destination, const QString& source) const;
     // The result of `source` was saved as `savedAs`.
     void addSaved(const QString& source, const QString& savedAs);
+    // Whether the folder still lies on the drive it lay on when the run first
+    // saved there; the first time, that drive is remembered. A drive taken
+    // out leaves the bare folder it was mounted on, on another drive.
+    bool onItsFirstDrive(const QString& folder, quint64 drive);
 
 private:
     // The result of this run that `path` leads to, if any.
@@ -28,6 +32,8 @@ private:
     QHash<QString, QString> m_saved;
     // The saved results by their case-folded paths.
     QMultiHash<QString, QString> m_savedFolded;
+    // The drive of each folder saved to.
+    QHash<QString, quint64> m_drives;
 };
 
 } // namespace velloran

@@ -35,9 +35,17 @@ FileListModel::Row FileListModel::store(QStringView text)
     return row;
 }
 
-QString FileListModel::textOf(const Row& row) const
+FileListModel::Snapshot FileListModel::snapshot() const
 {
-    const char* bytes = m_store.constData() + row.offset;
+    Snapshot taken;
+    taken.m_store = m_store;
+    taken.m_rows = m_rows;
+    return taken;
+}
+
+QString FileListModel::textAt(const QByteArray& store, const Row& row)
+{
+    const char* bytes = store.constData() + row.offset;
     if (!row.wide)
         return QString::fromLatin1(bytes, row.size);
     QString text(row.size, Qt::Uninitialized);

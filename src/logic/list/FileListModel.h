@@ -28,6 +28,11 @@ public:
 
     // Every row's text, in order.
     QStringList rows() const;
+
+    // The rows as they are now, kept whatever the list does later. It shares
+    // the list's storage until the list changes.
+    class Snapshot;
+    Snapshot snapshot() const;
     // True when at least one row's text equals the text exactly.
     bool contains(const QString& text) const;
     // Those of the texts that are rows, found in one pass over the rows.
@@ -55,7 +60,8 @@ private:
 
     qsizetype checkedIndex(int row) const;
     Row store(QStringView text);
-    QString textOf(const Row& row) const;
+    QString textOf(const Row& row) const { return textAt(m_store, row); }
+    static QString textAt(const QByteArray& store, const Row& row);
     // A text as the store holds it, for comparing with rows byte by byte.
     struct Encoded
     {
@@ -65,7 +71,7 @@ private:
     };
     static Encoded encode(QStringView text);
     bool equals(const Row& row, const Encoded& text) const;
-    qsizetype bytesOf(const Row& row) const { return row.wide ? row.size * 2 : row.size; }
+    static qsizetype bytesOf(const Row& row) { return row.wide ? row.size * 2 : row.size; }
     void dropBytes(const Row& row);
 
     QByteArray m_store;
@@ -73,6 +79,22 @@ private:
     // Bytes of the store that no row refers to any more.
     qsizetype m_unused = 0;
     QString m_headerText;
+};
+
+class FileListModel::Snapshot final
+{
+public:
+    int count() const { return int(m_rows.size()); }
+    // 1-based; empty outside 1..count.
+    QString text(int row) const
+    {
+        return row >= 1 && row <= count() ? textAt(m_store, m_rows.at(row - 1)) : QString();
+    }
+
+private:
+    friend class FileListModel;
+    QByteArray m_store;
+    QList<Row> m_rows;
 };
 
 } // namespace velloran
