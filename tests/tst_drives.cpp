@@ -214,9 +214,10 @@ void TestDrives::aDrivePulledOutIsNamed()
     QVERIFY2(message.contains(source + ": the result could not be saved: its drive ") &&
                  message.contains("(was it removed?)"),
              qPrintable(message));
-    // The save itself tells a pulled drive from a missing folder, whatever
-    // the run checks before it.
-    const Expected<void> saved = velloran::copyFile(source, drive.root() + "/b.mp3");
+    // The save itself tells a pulled drive from a missing folder, whatever the
+    // run checks before it. The kernel may still answer for the root from
+    // its cache; a folder never looked up is asked of the drive.
+    const Expected<void> saved = velloran::copyFile(source, drive.root() + "/sub/b.mp3");
     QVERIFY(!saved);
     QCOMPARE(int(saved.error().kind), int(FailureKind::DriveGone));
 }
