@@ -28,7 +28,8 @@ int outcomeOf(const velloran::Expected<void>& copied)
 } // namespace
 
 // Results saved to the drives users convert for: a USB stick or an old
-// player, exFAT or FAT32, mounted through FUSE as a desktop mounts them.
+// player, exFAT or FAT32, or a disk Windows uses, NTFS, mounted through FUSE
+// as a desktop mounts them.
 class TestDrives final : public QObject
 {
     Q_OBJECT
@@ -54,6 +55,7 @@ private:
         QTest::addColumn<int>("kind");
         QTest::newRow("exFAT") << int(FuseDrive::Kind::ExFat);
         QTest::newRow("FAT32") << int(FuseDrive::Kind::Fat32);
+        QTest::newRow("NTFS") << int(FuseDrive::Kind::Ntfs);
     }
 };
 
@@ -63,27 +65,42 @@ private:
 
 void TestDrives::caseClashKeepsBothResults_data()
 {
-    kinds();
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("sources"); // the k-th lasts k/2 seconds
+    const QList<QPair<const char*, FuseDrive::Kind>> drives{{"exFAT", FuseDrive::Kind::ExFat},
+                                                            {"FAT32", FuseDrive::Kind::Fat32},
+                                                            {"NTFS", FuseDrive::Kind::Ntfs}};
+    for (const auto& [name, kind] : drives) {
+        QTest::addRow("%s", name) << int(kind)
+                                  << QStringList{"A/song.ogg", "B/song.ogg", "C/Song.ogg"};
+        // NTFS blind to case lists "Song.mp3" as "song.mp3".
+        QTest::addRow("%s, capitals first", name)
+            << int(kind) << QStringList{"A/Song.ogg", "B/song.ogg"};
+    }
 }
 
 void TestDrives::caseClashKeepsBothResults()
 {
     QFETCH(int, kind);
+    QFETCH(QStringList, sources);
     FuseDrive drive{FuseDrive::Kind(kind)};
     MOUNT_OR_SKIP(drive);
     RunFixture f;
-    f.host.list << f.ogg("A/song.ogg", 0.5) << f.ogg("B/song.ogg", 1.0) << f.ogg("C/Song.ogg", 1.5);
+    QList<double> expected;
+    for (const QString& source : sources) {
+        expected << 0.5 * (expected.size() + 1);
+        f.host.list << f.ogg(source, expected.last());
+    }
     f.options.setFolder(drive.root() + '/');
     f.run();
     const QStringList saved = RunFixture::entries(drive.root());
-    QCOMPARE(saved.size(), 3);
+    QCOMPARE(saved.size(), sources.size());
     QList<double> lengths;
     for (const QString& name : saved)
         lengths << AudioFixtures::mp3Duration(drive.root() + '/' + name);
     std::sort(lengths.begin(), lengths.end());
-    QVERIFY2(qAbs(lengths[0] - 0.5) < 0.1 && qAbs(lengths[1] - 1.0) < 0.1 &&
-                 qAbs(lengths[2] - 1.5) < 0.1,
-             qPrintable(saved.join(", ")));
+    for (qsizetype i = 0; i < lengths.size(); ++i)
+        QVERIFY2(qAbs(lengths[i] - expected[i]) < 0.1, qPrintable(saved.join(", ")));
     const QString message = f.ui.boxes.first().text;
     QVERIFY2(message.contains("Saved under a new name"), qPrintable(message));
 }
@@ -102,26 +119,59 @@ void TestDrives::fat32SavesWithoutPermissions()
 
 void TestDrives::namesTheDriveRefusesAreNamed_data()
 {
-    kinds();
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("full"); // the drive has no room left
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("reasons"); // why each result could not be saved
+
+    using K = FuseDrive::Kind;
+    const QString refused = QStringLiteral("the drive does not allow the name ");
+    const QStringList characters{refused + "\"a:b.mp3\" because of \":\"",
+                                 refused + "\"what?.mp3\" because of \"?\""};
+    const QStringList odd{"in/a:b.ogg", "in/what?.ogg"};
+    QTest::newRow("exFAT") << int(K::ExFat) << false << odd << characters;
+    QTest::newRow("FAT32") << int(K::Fat32) << false << odd << characters;
+    QTest::newRow("NTFS") << int(K::Ntfs) << false << odd << characters;
+    QTest::newRow("NTFS, device names")
+        << int(K::Ntfs) << false << QStringList{"in/con.ogg", "in/AUX.ogg"}
+        << QStringList{refused + "\"con.mp3\": CON is the name of a device on Windows",
+                       refused + "\"AUX.mp3\": AUX is the name of a device on Windows"};
+    // FAT through FUSE says EPERM for a name it cannot store and for a full
+    // drive: the system's words, never a guess at permissions.
+    QTest::newRow("FAT32, a letter it cannot store")
+        << int(K::Fat32) << false << QStringList{QStringLiteral(u"in/\u00e9t\u00e9.ogg")}
+        << QStringList{"Operation not permitted"};
+    QTest::newRow("FAT32, full") << int(K::Fat32) << true << QStringList{"in/a.ogg"}
+                                 << QStringList{"Operation not permitted"};
 }
 
 void TestDrives::namesTheDriveRefusesAreNamed()
 {
     QFETCH(int, kind);
+    QFETCH(bool, full);
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, reasons);
     FuseDrive drive{FuseDrive::Kind(kind)};
     MOUNT_OR_SKIP(drive);
+    if (full) {
+        QFile ballast(drive.root() + QStringLiteral("/ballast"));
+        QVERIFY(ballast.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'b');
+        while (ballast.write(block) == block.size()) {
+        }
+    }
     RunFixture f;
-    const QString colon = f.ogg("in/a:b.ogg");
-    const QString question = f.ogg("in/what?.ogg");
-    f.host.list << colon << question;
+    QStringList listed;
+    for (const QString& source : sources)
+        f.host.list << listed.emplace_back(f.ogg(source));
     f.options.setFolder(drive.root() + '/');
     f.run();
     const QString message = f.ui.boxes.first().text;
-    for (const QString& source : {colon, question})
-        QVERIFY2(message.contains(source + ": the result could not be saved: the drive does not "
-                                           "allow the characters"),
+    const QStringList lines = message.split('\n');
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        QVERIFY2(lines.contains(listed[i] + ": the result could not be saved: " + reasons[i]),
                  qPrintable(message));
-    QVERIFY(RunFixture::entries(drive.root()).isEmpty());
+    QCOMPARE(RunFixture::entries(drive.root()), full ? QStringList{"ballast"} : QStringList{});
 }
 
 void TestDrives::readOnlyDriveSaysSo_data()
@@ -169,6 +219,12 @@ void TestDrives::aDrivePulledOutIsNamed()
     QVERIFY2(message.contains(source + ": the result could not be saved: its drive ") &&
                  message.contains("(was it removed?)"),
              qPrintable(message));
+    // The save itself tells a pulled drive from a missing folder, whatever the
+    // run checks before it. The kernel may still answer for the root from
+    // its cache; a folder never looked up is asked of the drive.
+    const Expected<void> saved = velloran::copyFile(source, drive.root() + "/sub/b.mp3");
+    QVERIFY(!saved);
+    QCOMPARE(int(saved.error().kind), int(FailureKind::DriveGone));
 }
 
 // These drives have no unnamed files: a save killed in the middle leaves its

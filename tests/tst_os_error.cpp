@@ -29,8 +29,8 @@ void TestOsError::kindsWordsAndNumbers_data()
     using K = FailureKind;
     namespace N = ErrorNumber;
     const QString gone = QStringLiteral("its drive is not there (was it removed?)");
-    const QString badName = QStringLiteral("the drive does not allow the characters : * ? \" < > "
-                                           "| \\ or control characters in a name");
+    const QString badName = QStringLiteral("the drive does not allow its name");
+    const QString connection = QStringLiteral("the connection to its drive was lost");
     QTest::newRow("ENOENT") << ENOENT << K::Missing << "it does not exist" << N::PathNotFound
                             << N::PathNotFound;
     QTest::newRow("ENOTDIR") << ENOTDIR << K::Missing << "a part of its path is not a folder"
@@ -41,7 +41,8 @@ void TestOsError::kindsWordsAndNumbers_data()
                             << N::PathFileAccessError << N::PathFileAccessError;
     QTest::newRow("EACCES") << EACCES << K::NoPermission << "you have no permission to write there"
                             << N::PermissionDenied << N::PathFileAccessError;
-    QTest::newRow("EPERM") << EPERM << K::NoPermission << "you have no permission to write there"
+    // Errors that mean several things keep the system's words.
+    QTest::newRow("EPERM") << EPERM << K::NoPermission << "Operation not permitted"
                            << N::PermissionDenied << N::PathFileAccessError;
     QTest::newRow("EROFS") << EROFS << K::ReadOnlyDrive << "it is on a disk that is read-only"
                            << N::PathFileAccessError << N::PathFileAccessError;
@@ -51,15 +52,18 @@ void TestOsError::kindsWordsAndNumbers_data()
                             << N::DiskFull;
     QTest::newRow("EFBIG") << EFBIG << K::FileTooLarge << "the file is too large for its drive"
                            << N::DiskFull << N::DiskFull;
-    QTest::newRow("EIO") << EIO << K::DriveGone
-                         << "its drive failed to read or write (was it removed?)"
-                         << N::DeviceIoError << N::DeviceIoError;
+    QTest::newRow("EIO") << EIO << K::DriveGone << "Input/output error" << N::DeviceIoError
+                         << N::DeviceIoError;
     QTest::newRow("ENODEV") << ENODEV << K::DriveGone << gone << N::DeviceIoError
                             << N::DeviceIoError;
     QTest::newRow("ENXIO") << ENXIO << K::DriveGone << gone << N::DeviceIoError << N::DeviceIoError;
     QTest::newRow("ENOTCONN") << ENOTCONN << K::DriveGone
                               << "its drive is no longer connected (was it removed?)"
                               << N::DeviceIoError << N::DeviceIoError;
+    QTest::newRow("ECONNABORTED") << ECONNABORTED << K::DriveGone << connection << N::DeviceIoError
+                                  << N::DeviceIoError;
+    QTest::newRow("ECONNRESET") << ECONNRESET << K::DriveGone << connection << N::DeviceIoError
+                                << N::DeviceIoError;
     QTest::newRow("EINVAL") << EINVAL << K::NameNotAllowed << badName << N::PathFileAccessError
                             << N::PathFileAccessError;
     QTest::newRow("EILSEQ") << EILSEQ << K::NameNotAllowed << badName << N::PathFileAccessError
@@ -96,6 +100,7 @@ void TestOsError::permissionWordsFollowTheCall()
 {
     QCOMPARE(OsError(EACCES).words(FileCall::Access), "you have no permission to open it");
     QCOMPARE(OsError(EROFS).words(FileCall::Access), "it is on a disk that is read-only");
+    QCOMPARE(OsError(EPERM).words(FileCall::Access), "Operation not permitted");
 }
 
 void TestOsError::noErrorIsNoFailure()

@@ -13,10 +13,12 @@ struct Row
     const char* words; // none: the system's own description
 };
 
-constexpr auto kNameNotAllowed = "the drive does not allow the characters : * ? \" < > | \\ or "
-                                 "control characters in a name";
+// Which part of the name, the error does not say.
+constexpr auto kNameNotAllowed = "the drive does not allow its name";
 
-// Every error with a kind of its own; any other is FailureKind::Other.
+// Every error with a kind of its own; any other is FailureKind::Other. An
+// error that means several things (EPERM: FAT through FUSE gives it for a full
+// drive and for a name it cannot store; EIO) keeps the system's words.
 constexpr Row kRows[] = {
     {ENOENT, FailureKind::Missing, "it does not exist"},
     {ENOTDIR, FailureKind::Missing, "a part of its path is not a folder"},
@@ -28,10 +30,13 @@ constexpr Row kRows[] = {
     {ENOSPC, FailureKind::DiskFull, "its disk is full"},
     {EDQUOT, FailureKind::DiskFull, "your disk quota is used up"},
     {EFBIG, FailureKind::FileTooLarge, "the file is too large for its drive"},
-    {EIO, FailureKind::DriveGone, "its drive failed to read or write (was it removed?)"},
+    {EIO, FailureKind::DriveGone, nullptr},
     {ENODEV, FailureKind::DriveGone, "its drive is not there (was it removed?)"},
     {ENXIO, FailureKind::DriveGone, "its drive is not there (was it removed?)"},
     {ENOTCONN, FailureKind::DriveGone, "its drive is no longer connected (was it removed?)"},
+    // A network drive's connection, not the drive itself.
+    {ECONNABORTED, FailureKind::DriveGone, "the connection to its drive was lost"},
+    {ECONNRESET, FailureKind::DriveGone, "the connection to its drive was lost"},
     {EINVAL, FailureKind::NameNotAllowed, kNameNotAllowed},
     {EILSEQ, FailureKind::NameNotAllowed, kNameNotAllowed},
     {ENAMETOOLONG, FailureKind::NameTooLong, "its name is too long for the drive"},
@@ -52,11 +57,6 @@ OsError OsError::last()
     return OsError(errno);
 }
 
-OsError OsError::nameNotAllowed()
-{
-    return OsError(EINVAL);
-}
-
 OsError OsError::diskFull()
 {
     return OsError(ENOSPC);
@@ -70,11 +70,11 @@ FailureKind OsError::kind() const
 
 QString OsError::words(FileCall call) const
 {
-    if (kind() == FailureKind::NoPermission)
+    if (m_code == EACCES)
         return call == FileCall::Write ? QStringLiteral("you have no permission to write there")
                                        : QStringLiteral("you have no permission to open it");
     const Row* row = rowOf(m_code);
-    return row ? QString::fromLatin1(row->words) : systemText();
+    return row && row->words ? QString::fromLatin1(row->words) : systemText();
 }
 
 QString OsError::systemText() const

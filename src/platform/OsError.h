@@ -15,7 +15,7 @@ enum class FailureKind
     DiskFull,           // no room left on the drive, or in the user's quota
     FileTooLarge,       // larger than the drive (or the process) allows one file to be
     DriveGone,          // the drive was removed or is failing
-    NameNotAllowed,     // the drive refuses a character of the name
+    NameNotAllowed,     // the drive refuses the name
     NameTooLong,        // the name is longer than the drive allows
                         // What the program found itself.
     Unsafe,             // others could change it, or it is not the user's
@@ -52,8 +52,6 @@ public:
     explicit OsError(int code) : m_code(code) {}
     // The calling thread's errno, read right after the call that failed.
     static OsError last();
-    // What a drive that refuses a character of a name means, whatever it says.
-    static OsError nameNotAllowed();
     static OsError diskFull();
 
     bool failed() const { return m_code != 0; }

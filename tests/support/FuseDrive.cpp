@@ -35,7 +35,8 @@ FuseDrive::FuseDrive(Kind kind, bool readOnly)
     }
     const bool exfat = kind == Kind::ExFat;
     const QStringList tools = exfat ? QStringList{"mkfs.exfat", "mount.exfat-fuse", "losetup"}
-                                    : QStringList{"mkfs.vfat", "fusefat"};
+                              : kind == Kind::Ntfs ? QStringList{"mkntfs", "lowntfs-3g"}
+                                                   : QStringList{"mkfs.vfat", "fusefat"};
     if (const QString missing = missingProgram(tools); !missing.isEmpty()) {
         m_skipReason = missing + QStringLiteral(" is not installed");
         return;
@@ -62,6 +63,11 @@ FuseDrive::FuseDrive(Kind kind, bool readOnly)
         made = run(QStringLiteral("mkfs.exfat"), {m_loopDevice}) &&
                run(QStringLiteral("mount.exfat-fuse"),
                    QStringList{"-o", readOnly ? "ro" : "rw"} + QStringList{m_loopDevice, root()});
+    } else if (kind == Kind::Ntfs) {
+        const QString options = QStringLiteral("ignore_case,windows_names") +
+                                (readOnly ? QStringLiteral(",ro") : QString());
+        made = run(QStringLiteral("mkntfs"), {"-F", "-Q", "-q", image}) &&
+               run(QStringLiteral("lowntfs-3g"), {"-o", options, image, root()});
     } else {
         made = run(QStringLiteral("mkfs.vfat"), {"-F", "32", image}) &&
                run(QStringLiteral("fusefat"),

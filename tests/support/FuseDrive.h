@@ -5,8 +5,10 @@
 #include <QString>
 
 // A small drive of the kind users save their music to, mounted through FUSE
-// for one test: exFAT (exfat-fuse on a loop device) or FAT32 (fusefat). It
-// needs root and /dev/fuse; skipReason() says why there is none.
+// for one test: exFAT (exfat-fuse on a loop device), FAT32 (fusefat) or NTFS
+// as Windows sees it (lowntfs-3g, blind to letter case and refusing the names
+// Windows refuses). It needs root and /dev/fuse; skipReason() says why there
+// is none.
 class FuseDrive final
 {
 public:
@@ -14,6 +16,7 @@ public:
     {
         ExFat,
         Fat32,
+        Ntfs,
     };
     explicit FuseDrive(Kind kind, bool readOnly = false);
     ~FuseDrive();

@@ -6,7 +6,8 @@ QString velloran::describe(ItemFailure failure, const QString& detail)
 {
     switch (failure) {
     case ItemFailure::Unreadable:
-        return QStringLiteral("the file could not be read");
+        return QStringLiteral("the file could not be read") +
+               (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
     case ItemFailure::NotConverted:
         return QStringLiteral("it could not be decoded or encoded");
     case ItemFailure::NotStarted:

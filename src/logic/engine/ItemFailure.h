@@ -35,7 +35,8 @@ enum class ItemFailure
     ToolsStopped,
 };
 
-// In plain words; `detail` names the folder a failure concerns, the number of
+// In plain words; `detail` names the folder a failure concerns, why a source
+// could not be read, the number of
 // channels, the room the work folder lacked, why the tags could not be
 // written, the system's reason a save failed, or where a link points.
 QString describe(ItemFailure failure, const QString& detail = {});

@@ -42,12 +42,19 @@ std::optional<QString> ResultNames::savedAt(const QString& path) const
     const QList<QString> spellings = m_savedFolded.values(path.toCaseFolded());
     if (spellings.isEmpty())
         return std::nullopt;
-    // The drive decides what a name is: a name that leads to a file though its
-    // folder lists no entry spelled so is another spelling of one it lists.
-    // exFAT and FAT answer so; their inode numbers do not tell. When the drive
-    // cannot answer, the name counts as its own.
-    if (!linkStatus(path).exists())
+    // The drive decides what a name is. Names that lead to one file (device
+    // and inode) are one: NTFS's driver answers so, and its listing spells
+    // every name in lower case when it ignores case. exFAT's and FAT's drivers
+    // give each spelling an inode of its own, but there a name that leads to a
+    // file though its folder lists no entry spelled so is another spelling of
+    // one it lists. When the drive cannot answer, the name counts as its own.
+    const FileStatus there = linkStatus(path);
+    if (!there.exists())
         return std::nullopt;
+    for (const QString& spelling : spellings) {
+        if (linkStatus(spelling).id == there.id)
+            return spelling;
+    }
     const Expected<bool> listed = listsName(GetFolderPart(path), GetFileName(path));
     if (!listed || *listed)
         return std::nullopt;

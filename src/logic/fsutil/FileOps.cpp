@@ -11,14 +11,18 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+
 using namespace velloran;
 
 namespace {
-// A write that failed: no permission there means the folder refuses new files.
+// A write that failed: access denied there means the folder refuses new files.
+// EPERM is no such answer: FAT through FUSE gives it for a full drive too.
 Unexpected<Failure> writeFailure(const OsError& error)
 {
     Failure failure = Failure::of(error, FileCall::Write);
-    if (failure.kind == FailureKind::NoPermission)
+    if (error.code() == EACCES)
         failure.kind = FailureKind::FolderNotWritable;
     return Unexpected{failure};
 }
@@ -57,33 +61,68 @@ Expected<void> followOwnLinks(QString& destination)
     }
 }
 
-// The characters FAT and exFAT drives refuse in a name.
-bool hasCharactersDrivesRefuse(const QString& name)
+// The characters of `name` that FAT, exFAT and NTFS as Windows uses it refuse.
+QString charactersDrivesRefuse(const QString& name)
 {
+    QString found;
     for (const QChar c : name) {
-        if (c.unicode() < 0x20 || QStringView(u":*?\"<>|\\").contains(c))
-            return true;
+        if ((c.unicode() < 0x20 || QStringView(u":*?\"<>|\\").contains(c)) && !found.contains(c))
+            found += c;
     }
-    return false;
+    return found;
 }
 
-// Drives say in their own ways that they refuse a name: exFAT's driver that
-// the file does not exist, FAT's that it is not permitted. When a file with a
-// plain name could just be made in the same folder, the name is the cause.
-Expected<void> nameRefusal(Expected<void> named, const QString& destination)
+// The device name Windows keeps that `name` stands for, with or without an
+// extension: CON, PRN, AUX, NUL, COM1-9, LPT1-9.
+QString reservedDeviceName(const QString& name)
 {
-    if (named)
-        return named;
-    switch (named.error().kind) {
-    case FailureKind::Missing:
-    case FailureKind::NoPermission:
-    case FailureKind::NameNotAllowed:
-        if (hasCharactersDrivesRefuse(GetFileName(destination)))
-            return Unexpected{Failure::of(OsError::nameNotAllowed(), FileCall::Write)};
-        return named;
-    default:
-        return named;
+    QString stem = name.section(u'.', 0, 0).toUpper();
+    while (stem.endsWith(u' '))
+        stem.chop(1);
+    static const QStringList plain{"CON", "PRN", "AUX", "NUL"};
+    if (plain.contains(stem))
+        return stem;
+    if (stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT")) &&
+        stem[3] >= u'1' && stem[3] <= u'9')
+        return stem;
+    return {};
+}
+
+// The finished file could not take its name. Drives refuse a name in their
+// own ways (exFAT's driver says it does not exist, FAT's that it is not
+// permitted, NTFS's that it is invalid); when the name holds what such drives
+// refuse, the reason names it. Otherwise the error may as well come from the
+// file's closing (a full drive), so it keeps the system's words.
+Unexpected<Failure> nameRefusal(const OsError& error, const QString& destination)
+{
+    const FailureKind kind = error.kind();
+    if (kind != FailureKind::Missing && kind != FailureKind::NoPermission &&
+        kind != FailureKind::NameNotAllowed)
+        return writeFailure(error);
+    const QString name = GetFileName(destination);
+    // A name with control characters is not shown: it would break the line.
+    const bool printable = std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0);
+    });
+    const QString refused =
+        printable ? QStringLiteral("the drive does not allow the name \"%1\"").arg(name)
+                  : QStringLiteral("the drive does not allow its name");
+    QString words;
+    if (const QString device = reservedDeviceName(name); !device.isEmpty()) {
+        words = refused + QStringLiteral(": %1 is the name of a device on Windows").arg(device);
+    } else if (const QString characters = charactersDrivesRefuse(name); !characters.isEmpty()) {
+        QStringList shown;
+        for (const QChar c : characters)
+            shown << (c.unicode() < 0x20 ? QStringLiteral("a control character")
+                                         : QStringLiteral("\"%1\"").arg(c));
+        shown.removeDuplicates();
+        words = refused + QStringLiteral(" because of ") + shown.join(QStringLiteral(" and "));
+    } else if (kind == FailureKind::NameNotAllowed) {
+        words = refused;
+    } else {
+        return writeFailure(error);
     }
+    return Unexpected{Failure::because(FailureKind::NameNotAllowed, words, error)};
 }
 
 // For a folder that refuses new files: the copy goes over the writable file
@@ -163,8 +202,9 @@ Expected<void> velloran::copyFile(const QString& source, const QString& destinat
         return refused(FailureKind::BlankArgument);
     const QString s = RemoveDoubleBackslashes(source);
     const QString d = RemoveDoubleBackslashes(destination);
-    if (!PathExists(s))
-        return refused(FailureKind::SourceMissing);
+    // A source on a drive pulled out keeps the drive's error as its cause.
+    if (const FileStatus status = pathStatus(s); !status.exists() || status.isFolder())
+        return Unexpected{Failure::because(FailureKind::SourceMissing, {}, status.error)};
     const FileStatus folder = pathStatus(GetFolderPart(d));
     if (!folder.isFolder()) {
         // A drive pulled out or failing is no missing folder.
@@ -212,7 +252,8 @@ Expected<void> FsoCopyFile(const QString& source, const QString& requested, Save
         // file is no less whole for it.
         (void)out.file().setMode(replacing ? target.mode : newFileMode());
         // Whatever took the name since it was checked is replaced, never followed.
-        written = nameRefusal(out.replace(QFileInfo(destination).fileName()), destination);
+        if (Expected<void> named = out.replace(QFileInfo(destination).fileName()); !named)
+            return nameRefusal(named.error().system, destination);
     }
     if (!written)
         return writeFailure(written.error().system);
