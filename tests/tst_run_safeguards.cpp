@@ -293,6 +293,7 @@ private Q_SLOTS:
     void reasons();
     void whatHasTheResultsName_data();
     void whatHasTheResultsName();
+    void aSparseSourceLargerThanTheWorkDiskIsNeverCopied();
 
 private:
     std::unique_ptr<RunFixture> f;
@@ -607,6 +608,26 @@ void TestRunSafeguards::whatHasTheResultsName()
     QCOMPARE(f->ui.boxTexts().value(0),
              "Done.\n\n1 of 1 files could not be converted:\n" + source +
                  ": the result could not be saved: " + reason.arg(nowhere));
+}
+
+// A file of 2 TB that takes no room on its own drive: its length alone
+// refuses it, before a byte is copied, and the reason names the room.
+void TestRunSafeguards::aSparseSourceLargerThanTheWorkDiskIsNeverCopied()
+{
+    const QString source = f->ogg("in/huge.ogg", 0.5);
+    constexpr qint64 kLength = qint64(2) << 40;
+    if (::truncate(QFile::encodeName(source).constData(), kLength) != 0)
+        QSKIP("this drive cannot hold a sparse file of 2 TB");
+    f->host.list << source << f->ogg("in/small.ogg", 0.5);
+    // Copying it would fill the work disk, and fail with no word of the room.
+    f->run();
+    const QRegularExpression reason(
+        "\\n" + QRegularExpression::escape(source) +
+        ": the work folder's disk is full: staging it needs 4\\.4 TB there, and "
+        "[0-9.]+ [kMGT]?B are free$");
+    const QString message = f->ui.boxTexts().value(0);
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY(lasts(out(*f, "small.mp3"), 0.5));
 }
 
 QTEST_GUILESS_MAIN(TestRunSafeguards)
