@@ -294,6 +294,7 @@ private Q_SLOTS:
     void whatHasTheResultsName_data();
     void whatHasTheResultsName();
     void aSparseSourceLargerThanTheWorkDiskIsNeverCopied();
+    void aTextTooLargeForTheTagIsNamedAndTheRestSaved();
 
 private:
     std::unique_ptr<RunFixture> f;
@@ -628,6 +629,24 @@ void TestRunSafeguards::aSparseSourceLargerThanTheWorkDiskIsNeverCopied()
     const QString message = f->ui.boxTexts().value(0);
     QVERIFY2(message.contains(reason), qPrintable(message));
     QVERIFY(lasts(out(*f, "small.mp3"), 0.5));
+}
+
+// A value past the largest text carried is passed over unread, named with its
+// size; the file's other tags and its audio are saved.
+void TestRunSafeguards::aTextTooLargeForTheTagIsNamedAndTheRestSaved()
+{
+    const QString source = f->ogg("in/song.ogg", 0.5);
+    QVERIFY(AudioFixtures::replaceComments(
+        source, {"TITLE=Song", "LYRICS=" + QByteArray(17'000'000, 'l'), "ARTIST=Band"}));
+    f->host.list << source;
+    f->run();
+    const QString message = f->ui.boxTexts().value(0);
+    QVERIFY2(message.endsWith("\n" + source + ": LYRICS=" + QString(39, u'l') +
+                              "… (a value of 17.0 MB: larger than the 16.0 MB carried for a "
+                              "text)"),
+             qPrintable(message));
+    QVERIFY(lasts(out(*f, "song.mp3"), 0.5));
+    QVERIFY(f->tree.read("out/song.mp3").contains("Band"));
 }
 
 QTEST_GUILESS_MAIN(TestRunSafeguards)
