@@ -156,7 +156,13 @@ std::optional<CommentHeader> readCommentHeader(const QString& path)
     const std::optional<quint32> vendor = packet->number(out);
     if (!vendor)
         return rest();
-    packet->take(*vendor, &out);
+    // The encoder's name is no tag: one too large is passed over.
+    if (*vendor > kLargestText && *vendor <= packet->left()) {
+        qToLittleEndian<quint32>(0, out.data() + out.size() - 4);
+        packet->take(*vendor, nullptr);
+    } else {
+        packet->take(*vendor, &out);
+    }
     const std::optional<quint32> count = packet->number(out);
     if (!count)
         return rest();
