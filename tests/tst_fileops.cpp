@@ -487,8 +487,10 @@ void TestFileOps::inPlaceWhereTheFolderRefusesNewFiles()
 void TestFileOps::inPlaceWriteStoppedPartway_data()
 {
     QTest::addColumn<bool>("killed");
-    QTest::newRow("killed") << true;
-    QTest::newRow("failing") << false;
+    QTest::addColumn<int>("earlierKiB");
+    QTest::newRow("killed writing the result") << true << 100;
+    QTest::newRow("killed keeping the earlier file") << true << 2048;
+    QTest::newRow("failing") << false << 100;
 }
 
 void TestFileOps::inPlaceWriteStoppedPartway()
@@ -496,25 +498,32 @@ void TestFileOps::inPlaceWriteStoppedPartway()
     if (::geteuid() != 0)
         QSKIP("needs root, to make a folder only another user may write");
     QFETCH(bool, killed);
-    const ClosedFolder closed(QByteArray(100 << 10, 'e'), QByteArray(3 << 20, 'n'));
+    QFETCH(int, earlierKiB);
+    const ClosedFolder closed(QByteArray(earlierKiB << 10, 'e'), QByteArray(3 << 20, 'n'));
     // Past 1 MiB a write kills the writer (SIGXFSZ), or fails when it ignores the signal.
+    constexpr int kLimit = 1 << 20;
     const int result = asNobody([&] {
         const struct rlimit noCore = {0, 0};
-        const struct rlimit limit = {1 << 20, 1 << 20};
+        const struct rlimit limit = {kLimit, kLimit};
         ::setrlimit(RLIMIT_CORE, &noCore);
         ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
         ::setrlimit(RLIMIT_FSIZE, &limit);
         return outcomeOf(closed.save());
     });
-    if (killed) {
-        QCOMPARE(result, -1);
-        QCOMPARE(QFileInfo(closed.target).size(), qint64(1 << 20)); // a partial result
-        QCOMPARE(closed.workFilesLeft(), QStringList());            // the next start puts it back
-    } else {
+    if (!killed) {
         QCOMPARE(result, int(FailureKind::FileTooLarge));
+    } else if ((earlierKiB << 10) < kLimit) {
+        QCOMPARE(result, -1);
+        QCOMPARE(QFileInfo(closed.target).size(), qint64(kLimit)); // a partial result
+    } else {
+        QCOMPARE(result, -1);
+        QCOMPARE(
+            QDir(closed.work).entryList({".velloran-earlier-*"}, QDir::Files | QDir::Hidden).size(),
+            1); // a partial copy
     }
-    QCOMPARE(closed.own.read("closed/theirs.mp3"), closed.earlier);
+    // The next start puts the earlier file back, and leaves nothing.
     QCOMPARE(closed.workFilesLeft(), QStringList());
+    QCOMPARE(closed.own.read("closed/theirs.mp3"), closed.earlier);
 }
 
 // A drive too full for the new result, or a work folder too full for the

@@ -362,6 +362,8 @@ Expected<QByteArray> SaveRecord::keepEarlier(const FileHandle& file, const QStri
     int copy = -1;
     while (copy < 0) {
         entry.copy = kEarlierPrefix + randomName().mid(int(sizeof kPrefix - 1));
+        // A copy cut short by a crash is then known as ours, and goes.
+        appendEarlier("c " + entry.copy.toHex());
         copy = ::openat(m_folder, entry.copy.constData(),
                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (copy < 0 && errno != EEXIST)
@@ -415,6 +417,7 @@ void SaveRecord::putBackLeftEarlier()
     ::close(fd);
     QList<EarlierEntry> entries;
     QSet<QByteArray> dropped;
+    QSet<QByteArray> begun;
     for (const QByteArray& line : text.split('\n')) {
         const QList<QByteArray> word = line.split(' ');
         if (word[0] == "k" && word.size() == 8)
@@ -423,6 +426,14 @@ void SaveRecord::putBackLeftEarlier()
                             QByteArray::fromHex(word[7])});
         else if (word[0] == "d" && word.size() == 2)
             dropped.insert(QByteArray::fromHex(word[1]));
+        else if (word[0] == "c" && word.size() == 2)
+            begun.insert(QByteArray::fromHex(word[1]));
+    }
+    for (const EarlierEntry& entry : std::as_const(entries))
+        begun.remove(entry.copy);
+    for (const QByteArray& copy : std::as_const(begun)) {
+        if (copy.startsWith(kEarlierPrefix) && !copy.contains('/'))
+            ::unlinkat(m_folder, copy.constData(), 0);
     }
     QList<EarlierEntry> kept;
     for (const EarlierEntry& entry : entries) {
