@@ -137,7 +137,7 @@ Expected<void> writeInPlace(FileHandle& in, const QString& destination, qint64 d
     if (written)
         written = out.close();
     if (!written) {
-        // Not put back now: the next start does it.
+        // Put back now; should that fail, the record has the next start do it.
         (void)record->putBackEarlier(*kept, again);
         return writeFailure(written.error().system);
     }
