@@ -267,16 +267,16 @@ QByteArray coverBlock(qint64 size)
 
 // The peak memory of a child process converting `source`, in MiB; 0 when the
 // run failed.
-double runPeakMiB(const QString& source, const QString& scratch)
+double runPeakMiB(const QString& source, const QString& scratch,
+                  const QString& child = QStringLiteral("--cover-memory-child"))
 {
     const QByteArray out =
-        Measure::runCapturing(QCoreApplication::applicationFilePath(),
-                              {QStringLiteral("--cover-memory-child"), source, scratch});
+        Measure::runCapturing(QCoreApplication::applicationFilePath(), {child, source, scratch});
     return Measure::kibToMiB(out.trimmed().toLongLong());
 }
 } // namespace
 
-int CoverMemoryChild(const QString& source, const QString& scratch)
+int CoverMemoryChild(const QString& source, const QString& scratch, bool lostLyrics)
 {
     const QString out = Measure::privateFolder(scratch + QStringLiteral("/out"));
     PairedShell shell{QString()};
@@ -284,9 +284,13 @@ int CoverMemoryChild(const QString& source, const QString& scratch)
     workIn(environment, scratch + QStringLiteral("/work"));
     ScriptedUserInterface ui;
     convertInto({source}, out, scratch, shell, environment, ui);
-    // Every tag carried, or the figure measured something else.
-    if (ui.boxTexts() != QStringList{QLatin1String(RunMessage::Done)} ||
-        missingResults({source}, out).size() > 0)
+    // Every tag carried (but the lyrics too large, when they are), or the
+    // figure measured something else.
+    const QString box = ui.boxTexts().value(0);
+    const bool asMeant = lostLyrics ? box.startsWith(QLatin1String(RunMessage::Done)) &&
+                                          box.contains(QLatin1String(": LYRICS="))
+                                    : box == QLatin1String(RunMessage::Done);
+    if (ui.boxTexts().size() != 1 || !asMeant || missingResults({source}, out).size() > 0)
         return 1;
     std::printf("%lld\n", Measure::statusKiB("VmHWM"));
     return 0;
@@ -326,4 +330,52 @@ void CoverMemoryFigure(BenchReport& report, const QString& scratch)
     report.deltaTarget(QStringLiteral("peak memory (VmHWM), with the cover vs without"),
                        Measure::median(with), Measure::median(without), BenchReport::Unit::MiB,
                        3 * coverMiB);
+}
+
+namespace {
+constexpr qint64 kLyricsBytes = 100000000; // 100 MB, past the 16 MB carried for a text
+constexpr qint64 kCarriedLyricsBytes = 15000000;
+} // namespace
+
+void CommentMemoryFigure(BenchReport& report, const QString& scratch)
+{
+    report.section(QStringLiteral("7. Tags with a %1 MB LYRICS value: one file of %2 s, its peak "
+                                  "memory vs the same file without it, median of %3")
+                       .arg(kLyricsBytes / 1000000)
+                       .arg(kShortSeconds)
+                       .arg(kCoverRuns));
+    QStringList made;
+    if (!Measure::makeOggFiles(scratch + QStringLiteral("/lyrics/%1.ogg"), 3, kShortSeconds,
+                               made)) {
+        report.failure(QStringLiteral("making the Ogg files"), QStringLiteral("oggenc failed"));
+        return;
+    }
+    const QList<QByteArray> fields = {"TITLE=A title", "ARTIST=An artist", "ALBUM=An album"};
+    if (!AudioFixtures::replaceComments(made[0], fields) ||
+        !AudioFixtures::replaceComments(
+            made[1], fields + QList<QByteArray>{"LYRICS=" + QByteArray(kLyricsBytes, 'l')}) ||
+        !AudioFixtures::replaceComments(
+            made[2],
+            fields + QList<QByteArray>{"LYRICS=" + QByteArray(kCarriedLyricsBytes, 'l')})) {
+        report.failure(QStringLiteral("tagging the files"), QStringLiteral("not written"));
+        return;
+    }
+    QList<double> without, with, carried;
+    for (int r = 0; r < kCoverRuns; ++r) {
+        const QString run = scratch + QStringLiteral("/lyrics/run-%1").arg(r);
+        without << runPeakMiB(made[0], run + u'a');
+        with << runPeakMiB(made[1], run + u'b', QStringLiteral("--comment-memory-child"));
+        carried << runPeakMiB(made[2], run + u'c');
+        if (without.last() <= 0 || with.last() <= 0 || carried.last() <= 0) {
+            report.failure(QStringLiteral("the run"), QStringLiteral("a child process failed"));
+            return;
+        }
+    }
+    const double lyricsMiB = double(kLyricsBytes) / (1024 * 1024);
+    report.deltaTarget(QStringLiteral("peak memory (VmHWM), with the lyrics vs without"),
+                       Measure::median(with), Measure::median(without), BenchReport::Unit::MiB,
+                       3 * lyricsMiB);
+    report.info(QStringLiteral("the same with %1 MB of lyrics, carried into the tag")
+                    .arg(kCarriedLyricsBytes / 1000000),
+                Measure::median(carried), Measure::median(without), BenchReport::Unit::MiB);
 }

@@ -12,9 +12,11 @@ void ListAtScaleFigure(BenchReport& report);
 void StartUpFigure(BenchReport& report);
 void CostPerItemFigure(BenchReport& report, const QString& scratch);
 void CoverMemoryFigure(BenchReport& report, const QString& scratch);
+void CommentMemoryFigure(BenchReport& report, const QString& scratch);
 
 // The child process of the list memory figure: a window with `rows` rows.
 int ListMemoryChild(int rows);
-// The child process of the cover memory figure: one run over `source`, in a
-// work folder and an output folder under `scratch`.
-int CoverMemoryChild(const QString& source, const QString& scratch);
+// The child process of the cover and comment memory figures: one run over
+// `source`, in a work folder and an output folder under `scratch`; with
+// `lostLyrics`, its LYRICS value is to be named as lost.
+int CoverMemoryChild(const QString& source, const QString& scratch, bool lostLyrics = false);

@@ -88,11 +88,16 @@ int runQuietly(const QByteArray& program, const QList<QByteArray>& arguments,
 {
     // Found on PATH at every start, as posix_spawnp would.
     const QString path = QStandardPaths::findExecutable(QFile::decodeName(program));
-    pid_t pid = 0;
-    if (path.isEmpty() ||
-        velloran::spawnProcess(QFile::encodeName(path), QList<QByteArray>{program} + arguments,
-                               {folder, false, true}, pid) != 0)
+    if (path.isEmpty())
         return -1;
+    velloran::SpawnOptions options;
+    options.workingFolder = folder;
+    options.hidden = true;
+    const velloran::Expected<pid_t> spawned = velloran::spawnProcess(
+        QFile::encodeName(path), QList<QByteArray>{program} + arguments, options);
+    if (!spawned)
+        return -1;
+    const pid_t pid = *spawned;
     int status = 0;
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0) {

@@ -1,5 +1,5 @@
 // velloran-bench [FIGURE...]: measures the figures (all, or those named by
-// their numbers 1 to 6) and prints each next to its baseline from the same
+// their numbers 1 to 7) and prints each next to its baseline from the same
 // run. Exits with 1 when a figure misses its target.
 #include "BenchReport.h"
 #include "Figures.h"
@@ -21,6 +21,8 @@ int main(int argc, char* argv[])
         return ListMemoryChild(arguments[1].toInt());
     if (arguments.size() == 3 && arguments[0] == QLatin1String("--cover-memory-child"))
         return CoverMemoryChild(arguments[1], arguments[2]);
+    if (arguments.size() == 3 && arguments[0] == QLatin1String("--comment-memory-child"))
+        return CoverMemoryChild(arguments[1], arguments[2], true);
 
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
@@ -38,6 +40,7 @@ int main(int argc, char* argv[])
         [&] { StartUpFigure(report); },
         [&] { CostPerItemFigure(report, scratch.path()); },
         [&] { CoverMemoryFigure(report, scratch.path()); },
+        [&] { CommentMemoryFigure(report, scratch.path()); },
     };
     const qint64 start = Measure::nowNs();
     for (qsizetype i = 0; i < figures.size(); ++i) {

@@ -5,13 +5,16 @@
 #include "platform/TemporaryFile.h"
 #include "support/TempTree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -109,7 +112,12 @@ private Q_SLOTS:
     void contentIsOnDiskBeforeItTakesTheName();
     void whatHasTheDestinationsName_data();
     void whatHasTheDestinationsName();
+    void inPlaceWhereTheFolderRefusesNewFiles_data();
     void inPlaceWhereTheFolderRefusesNewFiles();
+    void inPlaceWriteStoppedPartway_data();
+    void inPlaceWriteStoppedPartway();
+    void inPlaceOnFullDrives_data();
+    void inPlaceOnFullDrives();
     void onlyRecordedLeftoversGo();
     void writeBytesToFile();
     void writeBytesToFileErrors();
@@ -374,22 +382,190 @@ void TestFileOps::whatHasTheDestinationsName()
     QVERIFY(temporaryFilesIn(tree.path("names")).isEmpty());
 }
 
-// A folder the user may not make files in, holding a file the user may write.
+namespace {
+constexpr uid_t kNobody = 65534;
+
+void chownToNobody(const QString& path)
+{
+    [[maybe_unused]] const int owned =
+        ::chown(QFile::encodeName(path).constData(), kNobody, kNobody);
+}
+
+// A closed folder: root's, that "nobody" may not make files in, holding
+// "nobody"'s earlier result; and "nobody"'s private work folder.
+struct ClosedFolder
+{
+    TempTree own;
+    QString source, target, work;
+    QByteArray earlier;
+
+    ClosedFolder(const QByteArray& earlierContent, const QByteArray& newContent)
+        : earlier(earlierContent)
+    {
+        ::chmod(QFile::encodeName(own.root()).constData(), 0755);
+        source = own.file("src.mp3", newContent);
+        target = own.file("closed/theirs.mp3", earlier);
+        work = own.folder("work");
+        ::chmod(QFile::encodeName(source).constData(), 0644);
+        ::chmod(QFile::encodeName(target).constData(), 0644);
+        ::chmod(QFile::encodeName(own.path("closed")).constData(), 0755);
+        ::chmod(QFile::encodeName(work).constData(), 0700);
+        chownToNobody(target);
+        chownToNobody(work);
+    }
+    // The in-place save, with the work folder's record.
+    Expected<void> save() const
+    {
+        const int workFd = ::open(QFile::encodeName(work).constData(), O_RDONLY | O_DIRECTORY);
+        SaveRecord record(workFd);
+        return FsoCopyFile(source, target, &record);
+    }
+    // What a next run's start does.
+    void clearLeftovers() const
+    {
+        const int workFd = ::open(QFile::encodeName(work).constData(), O_RDONLY | O_DIRECTORY);
+        SaveRecord(workFd).removeLeftovers();
+        ::close(workFd);
+    }
+    // What is left in the work folder once the run has ended.
+    QStringList workFilesLeft() const
+    {
+        asNobody([this] {
+            clearLeftovers();
+            return 0;
+        });
+        return QDir(work).entryList(QDir::Files | QDir::Hidden);
+    }
+};
+} // namespace
+
+// A folder the user may not make files in, holding a file the user may write:
+// written over in place, but only the user's own file with no other name, and
+// only with somewhere to keep the earlier file meanwhile.
+void TestFileOps::inPlaceWhereTheFolderRefusesNewFiles_data()
+{
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("the user's file") << "" << kCopied;
+    QTest::newRow("with a hard link elsewhere") << "hard link" << int(FailureKind::Unsafe);
+    QTest::newRow("another user's file, writable") << "another's" << int(FailureKind::Unsafe);
+    QTest::newRow("no work folder to keep the earlier file")
+        << "no record" << int(FailureKind::FolderNotWritable);
+}
+
 void TestFileOps::inPlaceWhereTheFolderRefusesNewFiles()
 {
     if (::geteuid() != 0)
         QSKIP("needs root, to make a folder only another user may write");
-    TempTree own;
-    ::chmod(QFile::encodeName(own.root()).constData(), 0755);
-    const QString source = own.file("src.mp3", "new");
-    const QString target = own.file("closed/theirs.mp3", "a longer earlier result");
-    ::chmod(QFile::encodeName(source).constData(), 0644);
-    ::chmod(QFile::encodeName(target).constData(), 0666);
-    ::chmod(QFile::encodeName(own.path("closed")).constData(), 0755);
-    QCOMPARE(asNobody([&] { return outcomeOf(FsoCopyFile(source, target)); }), kCopied);
-    QCOMPARE(own.read("closed/theirs.mp3"), QByteArray("new"));
-    QCOMPARE(asNobody([&] { return outcomeOf(FsoCopyFile(source, own.path("closed/new.mp3"))); }),
+    QFETCH(QString, setUp);
+    QFETCH(int, outcome);
+    const ClosedFolder closed("a longer earlier result", "new");
+    if (setUp == "hard link")
+        QVERIFY(::link(QFile::encodeName(closed.target).constData(),
+                       QFile::encodeName(closed.own.path("thesis.odt")).constData()) == 0);
+    if (setUp == "another's")
+        QVERIFY(::chown(QFile::encodeName(closed.target).constData(), 0, 0) == 0 &&
+                ::chmod(QFile::encodeName(closed.target).constData(), 0666) == 0);
+    QCOMPARE(asNobody([&] {
+                 return setUp == "no record" ? outcomeOf(FsoCopyFile(closed.source, closed.target))
+                                             : outcomeOf(closed.save());
+             }),
+             outcome);
+    QCOMPARE(closed.own.read("closed/theirs.mp3"),
+             outcome == kCopied ? QByteArray("new") : closed.earlier);
+    if (setUp == "hard link")
+        QCOMPARE(closed.own.read("thesis.odt"), closed.earlier);
+    QCOMPARE(closed.workFilesLeft(), QStringList());
+    QCOMPARE(asNobody([&] {
+                 return outcomeOf(FsoCopyFile(closed.source, closed.own.path("closed/new.mp3")));
+             }),
              int(FailureKind::FolderNotWritable));
+}
+
+// A write over the earlier file that stops partway, killed or failing: the
+// earlier file is whole again, at once or at the next start.
+void TestFileOps::inPlaceWriteStoppedPartway_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::addColumn<int>("earlierKiB");
+    QTest::newRow("killed writing the result") << true << 100;
+    QTest::newRow("killed keeping the earlier file") << true << 2048;
+    QTest::newRow("failing") << false << 100;
+}
+
+void TestFileOps::inPlaceWriteStoppedPartway()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to make a folder only another user may write");
+    QFETCH(bool, killed);
+    QFETCH(int, earlierKiB);
+    const ClosedFolder closed(QByteArray(earlierKiB << 10, 'e'), QByteArray(3 << 20, 'n'));
+    // Past 1 MiB a write kills the writer (SIGXFSZ), or fails when it ignores the signal.
+    constexpr int kLimit = 1 << 20;
+    const int result = asNobody([&] {
+        const struct rlimit noCore = {0, 0};
+        const struct rlimit limit = {kLimit, kLimit};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return outcomeOf(closed.save());
+    });
+    if (!killed) {
+        QCOMPARE(result, int(FailureKind::FileTooLarge));
+    } else if ((earlierKiB << 10) < kLimit) {
+        QCOMPARE(result, -1);
+        QCOMPARE(QFileInfo(closed.target).size(), qint64(kLimit)); // a partial result
+    } else {
+        QCOMPARE(result, -1);
+        QCOMPARE(
+            QDir(closed.work).entryList({".velloran-earlier-*"}, QDir::Files | QDir::Hidden).size(),
+            1); // a partial copy
+    }
+    // The next start puts the earlier file back, and leaves nothing.
+    QCOMPARE(closed.workFilesLeft(), QStringList());
+    QCOMPARE(closed.own.read("closed/theirs.mp3"), closed.earlier);
+}
+
+// A drive too full for the new result, or a work folder too full for the
+// earlier one's copy: nothing is written over.
+void TestFileOps::inPlaceOnFullDrives_data()
+{
+    QTest::addColumn<QString>("full");
+    QTest::newRow("destination drive") << "closed";
+    QTest::newRow("work folder's drive") << "work";
+}
+
+void TestFileOps::inPlaceOnFullDrives()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to mount a small drive and act as another user");
+    QFETCH(QString, full);
+    const ClosedFolder closed(QByteArray(200 << 10, 'e'), QByteArray(2 << 20, 'n'));
+    // A 1 MiB drive in place of the folder, holding what it held.
+    const QString folder = closed.own.path(full);
+    const QString moved = closed.own.path("moved");
+    QVERIFY(QDir().rename(folder, moved));
+    QVERIFY(QDir().mkdir(folder));
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("tmpfs could not be mounted here");
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(folder).constData(), 0); });
+    ::chmod(QFile::encodeName(folder).constData(), full == "work" ? 0700 : 0755);
+    if (full == "work")
+        chownToNobody(folder);
+    for (const QString& name : QDir(moved).entryList(QDir::Files)) {
+        QVERIFY(QFile::copy(moved + '/' + name, folder + '/' + name));
+        chownToNobody(folder + '/' + name);
+    }
+    // Leave less than the new result, or the earlier one's copy, needs.
+    QFile filler(closed.own.path(full + "/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    filler.write(QByteArray(700 << 10, 'f'));
+    filler.close();
+
+    const int outcome = asNobody([&] { return outcomeOf(closed.save()); });
+    QVERIFY2(outcome != kCopied, "written over a file on a full drive");
+    QCOMPARE(closed.own.read("closed/theirs.mp3"), closed.earlier);
+    QVERIFY(closed.workFilesLeft().filter(".velloran-earlier-").isEmpty());
 }
 
 // A save's temporary file is written in the record before it is made; the

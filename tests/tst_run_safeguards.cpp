@@ -293,6 +293,8 @@ private Q_SLOTS:
     void reasons();
     void whatHasTheResultsName_data();
     void whatHasTheResultsName();
+    void aSparseSourceLargerThanTheWorkDiskIsNeverCopied();
+    void aTextTooLargeForTheTagIsNamedAndTheRestSaved();
 
 private:
     std::unique_ptr<RunFixture> f;
@@ -607,6 +609,44 @@ void TestRunSafeguards::whatHasTheResultsName()
     QCOMPARE(f->ui.boxTexts().value(0),
              "Done.\n\n1 of 1 files could not be converted:\n" + source +
                  ": the result could not be saved: " + reason.arg(nowhere));
+}
+
+// A file of 2 TB that takes no room on its own drive: its length alone
+// refuses it, before a byte is copied, and the reason names the room.
+void TestRunSafeguards::aSparseSourceLargerThanTheWorkDiskIsNeverCopied()
+{
+    const QString source = f->ogg("in/huge.ogg", 0.5);
+    constexpr qint64 kLength = qint64(2) << 40;
+    if (::truncate(QFile::encodeName(source).constData(), kLength) != 0)
+        QSKIP("this drive cannot hold a sparse file of 2 TB");
+    f->host.list << source << f->ogg("in/small.ogg", 0.5);
+    // Copying it would fill the work disk, and fail with no word of the room.
+    f->run();
+    const QRegularExpression reason(
+        "\\n" + QRegularExpression::escape(source) +
+        ": the work folder's disk is full: staging it needs 4\\.4 TB there, and "
+        "[0-9.]+ [kMGT]?B are free$");
+    const QString message = f->ui.boxTexts().value(0);
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY(lasts(out(*f, "small.mp3"), 0.5));
+}
+
+// A value past the largest text carried is passed over unread, named with its
+// size; the file's other tags and its audio are saved.
+void TestRunSafeguards::aTextTooLargeForTheTagIsNamedAndTheRestSaved()
+{
+    const QString source = f->ogg("in/song.ogg", 0.5);
+    QVERIFY(AudioFixtures::replaceComments(
+        source, {"TITLE=Song", "LYRICS=" + QByteArray(17'000'000, 'l'), "ARTIST=Band"}));
+    f->host.list << source;
+    f->run();
+    const QString message = f->ui.boxTexts().value(0);
+    QVERIFY2(message.endsWith("\n" + source + ": LYRICS=" + QString(39, u'l') +
+                              "… (a value of 17.0 MB: larger than the 16.0 MB carried for a "
+                              "text)"),
+             qPrintable(message));
+    QVERIFY(lasts(out(*f, "song.mp3"), 0.5));
+    QVERIFY(f->tree.read("out/song.mp3").contains("Band"));
 }
 
 QTEST_GUILESS_MAIN(TestRunSafeguards)

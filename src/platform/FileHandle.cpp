@@ -131,6 +131,15 @@ Expected<void> FileHandle::endHere()
     return {};
 }
 
+Expected<void> FileHandle::reserve(qint64 bytes)
+{
+    if (bytes <= 0 || ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) == 0)
+        return {};
+    if (errno == EOPNOTSUPP || errno == ENOSYS)
+        return {};
+    return failed();
+}
+
 Expected<void> FileHandle::flushToDisk()
 {
     return ::fsync(m_fd) == 0 ? Expected<void>() : failed();

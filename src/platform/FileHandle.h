@@ -48,6 +48,10 @@ public:
     // Cuts the file where the writing stands: what an earlier, longer content
     // left after it goes.
     Expected<void> endHere();
+    // Sets aside room for `bytes` without changing the file's length, so that
+    // a full drive stops a write before it starts. Works where the drive
+    // cannot (and then says nothing).
+    Expected<void> reserve(qint64 bytes);
     // Returns once the content is on the disk.
     Expected<void> flushToDisk();
     Expected<void> close();

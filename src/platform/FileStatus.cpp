@@ -34,6 +34,7 @@ FileStatus statusFrom(int result, const struct stat& info)
     status.id = FileId(quint64(info.st_dev), quint64(info.st_ino));
     status.size = qint64(info.st_size);
     status.owner = uint(info.st_uid);
+    status.links = quint64(info.st_nlink);
     status.mode = uint(info.st_mode & 07777);
     return status;
 }

@@ -39,8 +39,9 @@ struct FileStatus final
     FileId id;
     qint64 size = 0;
     uint owner = 0;
-    uint mode = 0; // the permission bits, 07777
-    OsError error; // why there is no status, when kind is None
+    quint64 links = 0; // names the file has (hard links)
+    uint mode = 0;     // the permission bits, 07777
+    OsError error;     // why there is no status, when kind is None
 
     bool exists() const { return kind != FileKind::None; }
     bool isFolder() const { return kind == FileKind::Folder; }

@@ -8,7 +8,10 @@
 #include <QHash>
 #include <QList>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSet>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -19,6 +22,9 @@ constexpr char kPrefix[] = ".velloran-";
 constexpr int kUniqueLength = 6;
 constexpr char kRecordName[] = "saves.record";
 constexpr char kRecordRewrite[] = "saves.record.new";
+constexpr char kEarlierRecordName[] = "earlier.record";
+constexpr char kEarlierRecordRewrite[] = "earlier.record.new";
+constexpr char kEarlierPrefix[] = ".velloran-earlier-";
 // Records of folders out of reach are kept, the newest this many.
 constexpr int kMostUnreachable = 256;
 
@@ -148,6 +154,90 @@ Cleaned removeIfStillOurs(const Entry& entry)
     ::close(folder);
     return Cleaned::Done;
 }
+
+// All of `from` over `to` from its start, cut to its length, on the disk;
+// errno tells why not.
+bool copyWhole(int from, int to)
+{
+    char buffer[1 << 16];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, buffer + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return false;
+            done += w;
+        }
+        at += n;
+    }
+    return ::ftruncate(to, at) == 0 && ::fsync(to) == 0;
+}
+
+bool sameFile(int fd, const QByteArray& fileId)
+{
+    struct stat status = {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && identity(status) == fileId;
+}
+
+// An earlier file kept while its own was written over in place.
+struct EarlierEntry
+{
+    QByteArray folderId;
+    QByteArray folderPath;
+    QByteArray name;
+    QByteArray fileId;
+    QByteArray copy;
+};
+
+QByteArray earlierLine(const EarlierEntry& entry)
+{
+    return "k " + entry.folderId + ' ' + entry.folderPath.toHex() + ' ' + entry.name.toHex() + ' ' +
+           entry.fileId + ' ' + entry.copy.toHex();
+}
+
+enum class PutBack
+{
+    Done,     // put back, or its file is no longer the one written over
+    KeepCopy, // its folder cannot be reached now, or the copy could not go back yet
+};
+
+PutBack putBackLeft(int workFolder, const EarlierEntry& entry)
+{
+    const int folder =
+        ::open(entry.folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (folder < 0)
+        return errno == EACCES || errno == ENOTDIR ? PutBack::Done : PutBack::KeepCopy;
+    // Another folder there: its drive may come back later.
+    if (folderKey(folder) != entry.folderId) {
+        ::close(folder);
+        return PutBack::KeepCopy;
+    }
+    const int file = ::openat(folder, entry.name.constData(),
+                              O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    ::close(folder);
+    if (file < 0)
+        return errno == ENOENT || errno == ELOOP ? PutBack::Done : PutBack::KeepCopy;
+    PutBack result = PutBack::Done;
+    if (sameFile(file, entry.fileId)) {
+        const int copy =
+            ::openat(workFolder, entry.copy.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (copy >= 0 && !copyWhole(copy, file))
+            result = PutBack::KeepCopy;
+        if (copy >= 0)
+            ::close(copy);
+    }
+    ::close(file);
+    return result;
+}
 } // namespace
 
 SaveRecord::SaveRecord(int workFolderFd) : m_folder(workFolderFd) {}
@@ -184,6 +274,7 @@ void SaveRecord::gone(int folderFd, const QByteArray& name)
 
 void SaveRecord::removeLeftovers()
 {
+    putBackLeftEarlier();
     const int fd = ::openat(m_folder, kRecordName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -216,6 +307,167 @@ void SaveRecord::removeLeftovers()
         ::renameat(m_folder, kRecordRewrite, m_folder, kRecordName);
     else
         ::unlinkat(m_folder, kRecordRewrite, 0);
+}
+
+void SaveRecord::appendEarlier(const QByteArray& line)
+{
+    const int fd = ::openat(m_folder, kEarlierRecordName,
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const QByteArray whole = line + '\n';
+    while (::write(fd, whole.constData(), size_t(whole.size())) < 0 && errno == EINTR) {
+    }
+    // On the disk before the file is written over.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+Expected<QByteArray> SaveRecord::keepEarlier(const FileHandle& file, const QString& path)
+{
+    const QByteArray encoded = encodePath(path);
+    const qsizetype slash = encoded.lastIndexOf('/');
+    EarlierEntry entry;
+    entry.folderPath = slash > 0 ? encoded.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    entry.name = encoded.mid(slash + 1);
+    struct stat status = {};
+    if (::fstat(file.descriptor(), &status) != 0)
+        return Unexpected{Failure::of(OsError::last())};
+    entry.fileId = identity(status);
+    // Through the path as the restore will open it, links and all.
+    const int folderFd =
+        ::open(entry.folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (folderFd < 0)
+        return Unexpected{Failure::of(OsError::last())};
+    const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
+    entry.folderId = folderKey(folderFd);
+
+    struct statvfs room = {};
+    if (::fstatvfs(m_folder, &room) == 0 &&
+        qint64(room.f_bavail) * qint64(room.f_frsize) < qint64(status.st_size) + (1 << 20))
+        return Unexpected{Failure::because(
+            FailureKind::Other,
+            QStringLiteral("the work folder has no room for a copy of the earlier file, kept "
+                           "while it is written over"),
+            OsError::diskFull())};
+    // Read through its name, as the handle only writes; the same file still.
+    const int reader = ::openat(folderFd, entry.name.constData(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (reader < 0 || !sameFile(reader, entry.fileId)) {
+        const OsError why = reader < 0 ? OsError::last() : OsError(ENOENT);
+        if (reader >= 0)
+            ::close(reader);
+        return Unexpected{Failure::of(why)};
+    }
+    int copy = -1;
+    while (copy < 0) {
+        entry.copy = kEarlierPrefix + randomName().mid(int(sizeof kPrefix - 1));
+        // A copy cut short by a crash is then known as ours, and goes.
+        appendEarlier("c " + entry.copy.toHex());
+        copy = ::openat(m_folder, entry.copy.constData(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (copy < 0 && errno != EEXIST)
+            break;
+    }
+    const bool copied = copy >= 0 && copyWhole(reader, copy);
+    const OsError why = copied ? OsError() : OsError::last();
+    ::close(reader);
+    if (copy >= 0)
+        ::close(copy);
+    if (!copied) {
+        if (copy >= 0)
+            ::unlinkat(m_folder, entry.copy.constData(), 0);
+        return Unexpected{Failure::because(
+            FailureKind::Other,
+            QStringLiteral("a copy of the earlier file could not be kept in the work folder (%1)")
+                .arg(why.words()),
+            why)};
+    }
+    ::fsync(m_folder);
+    appendEarlier(earlierLine(entry));
+    return entry.copy;
+}
+
+Expected<void> SaveRecord::putBackEarlier(const QByteArray& copy, const FileHandle& file)
+{
+    const int fd = ::openat(m_folder, copy.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool putBack = fd >= 0 && copyWhole(fd, file.descriptor());
+    const OsError why = putBack ? OsError() : OsError::last();
+    if (fd >= 0)
+        ::close(fd);
+    // Not put back: the record keeps it for the next start.
+    if (!putBack)
+        return Unexpected{Failure::of(why, FileCall::Write)};
+    dropEarlier(copy);
+    return {};
+}
+
+void SaveRecord::dropEarlier(const QByteArray& copy)
+{
+    appendEarlier("d " + copy.toHex());
+    ::unlinkat(m_folder, copy.constData(), 0);
+}
+
+void SaveRecord::putBackLeftEarlier()
+{
+    const int fd = ::openat(m_folder, kEarlierRecordName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const QByteArray text = readAll(fd);
+    ::close(fd);
+    QList<EarlierEntry> entries;
+    QSet<QByteArray> dropped;
+    QSet<QByteArray> begun;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> word = line.split(' ');
+        if (word[0] == "k" && word.size() == 8)
+            entries.append({word[1] + ' ' + word[2], QByteArray::fromHex(word[3]),
+                            QByteArray::fromHex(word[4]), word[5] + ' ' + word[6],
+                            QByteArray::fromHex(word[7])});
+        else if (word[0] == "d" && word.size() == 2)
+            dropped.insert(QByteArray::fromHex(word[1]));
+        else if (word[0] == "c" && word.size() == 2)
+            begun.insert(QByteArray::fromHex(word[1]));
+    }
+    for (const EarlierEntry& entry : std::as_const(entries))
+        begun.remove(entry.copy);
+    for (const QByteArray& copy : std::as_const(begun)) {
+        if (copy.startsWith(kEarlierPrefix) && !copy.contains('/'))
+            ::unlinkat(m_folder, copy.constData(), 0);
+    }
+    QList<EarlierEntry> kept;
+    for (const EarlierEntry& entry : entries) {
+        // Only our own copies, never a path the record was made to name.
+        if (!entry.copy.startsWith(kEarlierPrefix) || entry.copy.contains('/'))
+            continue;
+        if (dropped.contains(entry.copy) || putBackLeft(m_folder, entry) == PutBack::Done)
+            ::unlinkat(m_folder, entry.copy.constData(), 0);
+        else
+            kept.append(entry);
+    }
+    if (kept.size() > kMostUnreachable) {
+        for (const EarlierEntry& entry : kept.first(kept.size() - kMostUnreachable))
+            ::unlinkat(m_folder, entry.copy.constData(), 0);
+        kept = kept.sliced(kept.size() - kMostUnreachable);
+    }
+    if (kept.isEmpty()) {
+        ::unlinkat(m_folder, kEarlierRecordName, 0);
+        return;
+    }
+    QByteArray rewritten;
+    for (const EarlierEntry& entry : kept)
+        rewritten += earlierLine(entry) + '\n';
+    const int out = ::openat(m_folder, kEarlierRecordRewrite,
+                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        return;
+    const bool written =
+        ::write(out, rewritten.constData(), size_t(rewritten.size())) == rewritten.size() &&
+        ::fsync(out) == 0;
+    if (::close(out) == 0 && written)
+        ::renameat(m_folder, kEarlierRecordRewrite, m_folder, kEarlierRecordName);
+    else
+        ::unlinkat(m_folder, kEarlierRecordRewrite, 0);
 }
 
 TemporaryFile::TemporaryFile(const QString& folder, SaveRecord* record)

@@ -31,10 +31,23 @@ public:
     // folder, same name, same device and inode), and forgets it. Records of
     // folders that cannot be reached now (a drive taken out) are kept for
     // later. Only for the one who holds the work folder's lock.
+    // Also puts back each earlier file whose in-place writing never completed.
     void removeLeftovers();
+
+    // Before the open file `file`, at `path`, is written over in place: a
+    // copy of it in the work folder, on the disk and written down, so that
+    // the next start puts it back if the writing never completes. Gives the
+    // copy's name; DiskFull when the work folder has no room for it.
+    Expected<QByteArray> keepEarlier(const FileHandle& file, const QString& path);
+    // The writing failed: the copy goes back over `file`, then away.
+    Expected<void> putBackEarlier(const QByteArray& copy, const FileHandle& file);
+    // The new content is on the disk: the copy is no longer needed.
+    void dropEarlier(const QByteArray& copy);
 
 private:
     void append(const QByteArray& line);
+    void appendEarlier(const QByteArray& line);
+    void putBackLeftEarlier();
 
     int m_folder;
 };

@@ -412,7 +412,20 @@ void ConversionRun::stageItem(ErrorTrap& trap, const QString& workFolder, Item& 
     const QString stagedSource = workPath(workFolder, WorkFile::Source);
     const QString sentinel = workPath(workFolder, WorkFile::Sentinel);
     trap.step(138, [&] { KillFile(stagedSource, events); });
+    // The source's length decides before a byte is copied: a huge or sparse
+    // source would otherwise fill the work disk. It is staged, then copied
+    // once more as the sentinel.
+    const std::optional<qint64> room = freeSpace(workFolder);
+    const qint64 needed = 2 * pathStatus(item.source).size;
+    if (room && *room < needed) {
+        item.roomShort = true;
+        item.failure = ItemFailure::WorkFolderFull;
+        item.failureDetail = QStringLiteral("staging it needs %1 there, and %2 are free")
+                                 .arg(inWords(needed), inWords(*room));
+    }
     trap.step(140, [&] {
+        if (item.failure)
+            return;
         const Expected<void> staged = copyFile(item.source, stagedSource, m_record);
         if (!staged)
             item.failure = stagingFailureFor(staged.error());

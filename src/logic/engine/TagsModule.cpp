@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -40,18 +41,158 @@ namespace {
 // parsed here rather than by TagLib, which drops a field that is not UTF-8,
 // cuts a value at a NUL byte without a word and keeps pictures in copies.
 
+// A text value larger than this is named as lost, never read whole: no
+// player shows lyrics or notes of that length, and a value costs several times
+// its size on its way into the tag. Pictures are held only to what an ID3v2
+// tag can hold at all (a 28-bit length).
+constexpr qsizetype kLargestText = 16'000'000;
+constexpr qsizetype kLargestPicture = (qsizetype(1) << 28) - 1;
+// What is kept of a value too large: its field name and its start, to name it.
+constexpr qsizetype kKeptOfTooLarge = 256;
+
+// The comment header with each value too large cut to its start, and the
+// whole length of each such value by its comment's place.
+struct CommentHeader
+{
+    QByteArray bytes;
+    QHash<quint32, qsizetype> tooLarge;
+};
+
+// The bytes of one packet where they lie in the file, page by page: read in
+// turn, copied or passed over.
+class PacketPieces
+{
+public:
+    void append(QByteArrayView piece)
+    {
+        m_pieces.append(piece);
+        m_left += piece.size();
+    }
+    qsizetype left() const { return m_left; }
+    // The next `count` bytes (fewer at the end) go to `out`, or nowhere.
+    void take(qsizetype count, QByteArray* out)
+    {
+        count = std::min(count, m_left);
+        m_left -= count;
+        while (count > 0) {
+            const QByteArrayView piece = m_pieces[m_piece].sliced(m_at);
+            const qsizetype n = std::min(count, piece.size());
+            if (out)
+                out->append(piece.first(n));
+            count -= n;
+            m_at += n;
+            if (m_at == m_pieces[m_piece].size()) {
+                ++m_piece;
+                m_at = 0;
+            }
+        }
+    }
+    std::optional<quint32> number(QByteArray& out)
+    {
+        if (m_left < 4)
+            return std::nullopt;
+        const qsizetype at = out.size();
+        take(4, &out);
+        return qFromLittleEndian<quint32>(out.constData() + at);
+    }
+
+private:
+    QList<QByteArrayView> m_pieces;
+    qsizetype m_piece = 0;
+    qsizetype m_at = 0;
+    qsizetype m_left = 0;
+};
+
+// The second packet of the first Vorbis stream, as vorbisHeaderPackets finds
+// it, left where it lies.
+std::optional<PacketPieces> commentPacket(QByteArrayView data)
+{
+    media::OggPageReader pages(data);
+    std::optional<quint32> serial;
+    PacketPieces packet;
+    int packets = 0;
+    while (const std::optional<media::OggPage> page = pages.next()) {
+        if (!serial) {
+            if (!page->beginsStream || !page->firstPacket.startsWith("\x01vorbis"))
+                continue;
+            serial = page->serial;
+        } else if (page->serial != *serial) {
+            continue;
+        }
+        qsizetype at = 0;
+        for (const char size : page->lacing) {
+            const auto length = qsizetype(uchar(size));
+            if (packets == 1)
+                packet.append(page->body.sliced(at, length));
+            at += length;
+            if (length < 255 && ++packets == 2)
+                return packet;
+        }
+    }
+    return std::nullopt;
+}
+
 // The comment header of an Ogg Vorbis file, found as the result check finds
 // the file's pages; nothing when the file is not one or is damaged before its
-// comments end.
-std::optional<QByteArray> readCommentHeader(const QString& path)
+// comments end. A value too large is never copied.
+std::optional<CommentHeader> readCommentHeader(const QString& path)
 {
     const MappedFile file(path);
     if (!file.isOpen())
         return std::nullopt;
-    QList<QByteArray> packets = media::vorbisHeaderPackets(file.view(), 2);
-    if (packets.size() < 2 || !packets[1].startsWith("\x03vorbis"))
+    std::optional<PacketPieces> packet = commentPacket(file.view());
+    if (!packet)
         return std::nullopt;
-    return std::move(packets[1]);
+    CommentHeader header;
+    QByteArray& out = header.bytes;
+    packet->take(7, &out);
+    if (!out.startsWith("\x03vorbis"))
+        return std::nullopt;
+    // What does not add up is copied as it is, for the parser to name.
+    const auto rest = [&] {
+        packet->take(packet->left(), &out);
+        return std::move(header);
+    };
+    const std::optional<quint32> vendor = packet->number(out);
+    if (!vendor)
+        return rest();
+    // The encoder's name is no tag: one too large is passed over.
+    if (*vendor > kLargestText && *vendor <= packet->left()) {
+        qToLittleEndian<quint32>(0, out.data() + out.size() - 4);
+        packet->take(*vendor, nullptr);
+    } else {
+        packet->take(*vendor, &out);
+    }
+    const std::optional<quint32> count = packet->number(out);
+    if (!count)
+        return rest();
+    for (quint32 k = 0; k < *count; ++k) {
+        const qsizetype lengthAt = out.size();
+        const std::optional<quint32> length = packet->number(out);
+        if (!length || *length > packet->left())
+            return rest();
+        if (*length <= kLargestText) {
+            packet->take(*length, &out);
+            continue;
+        }
+        const qsizetype startAt = out.size();
+        packet->take(kKeptOfTooLarge, &out);
+        const QByteArrayView start = QByteArrayView(out).sliced(startAt);
+        const bool picture = start.toByteArray().toUpper().startsWith("METADATA_BLOCK_PICTURE=");
+        if (picture && *length <= kLargestPicture) {
+            packet->take(*length - kKeptOfTooLarge, &out);
+            continue;
+        }
+        packet->take(*length - kKeptOfTooLarge, nullptr);
+        qToLittleEndian<quint32>(quint32(kKeptOfTooLarge), out.data() + lengthAt);
+        header.tooLarge.insert(k, *length);
+    }
+    return rest();
+}
+
+QString inWords(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 // How a lost value is named in the run's closing message: long values are cut.
@@ -345,8 +486,9 @@ void addPictureBlock(char* value, qsizetype size, SourceTags& tags)
 
 // The fields of a comment header, in the file's order, every value of a name
 // under its first appearance; what does not come whole is named in `lost`.
-void parseCommentHeader(QByteArray& header, SourceTags& tags)
+void parseCommentHeader(CommentHeader& comments, SourceTags& tags)
 {
+    QByteArray& header = comments.bytes;
     const QString cutShort = QStringLiteral("the comment header is cut short");
     char* data = header.data();
     const qsizetype size = header.size();
@@ -388,6 +530,18 @@ void parseCommentHeader(QByteArray& header, SourceTags& tags)
         const QString name = QString::fromLatin1(text.first(equals)).toUpper();
         char* const value = begin + equals + 1;
         const qsizetype valueSize = *entry - equals - 1;
+        if (const auto large = comments.tooLarge.constFind(k); large != comments.tooLarge.cend()) {
+            const bool picture = name == u"METADATA_BLOCK_PICTURE";
+            const qsizetype limit = picture ? kLargestPicture : kLargestText;
+            tags.lost << lostValue(
+                name, textOf(value, valueSize).text,
+                picture ? QStringLiteral("a picture of %1: larger than the %2 an ID3v2 tag can "
+                                         "hold")
+                              .arg(inWords(*large), inWords(limit))
+                        : QStringLiteral("a value of %1: larger than the %2 carried for a text")
+                              .arg(inWords(*large), inWords(limit)));
+            continue;
+        }
         if (name == u"METADATA_BLOCK_PICTURE") {
             addPictureBlock(value, valueSize, tags);
             continue;
@@ -1246,7 +1400,7 @@ Expected<void> writeTags(const SourceTags& tags, const QString& mp3Path)
 extern "C" Q_DECL_EXPORT void velloranReadTags(const QString* path, SourceTags* tags)
 {
     SourceTags read;
-    std::optional<QByteArray> header = readCommentHeader(*path);
+    std::optional<CommentHeader> header = readCommentHeader(*path);
     if (header)
         parseCommentHeader(*header, read);
     else

@@ -125,23 +125,62 @@ Unexpected<Failure> nameRefusal(const OsError& error, const QString& destination
     return Unexpected{Failure::because(FailureKind::NameNotAllowed, words, error)};
 }
 
+Unexpected<Failure> notWrittenOver(const QString& why)
+{
+    return Unexpected{Failure::because(
+        FailureKind::Unsafe,
+        QStringLiteral("the folder takes no new files, and the earlier file there %1, so it "
+                       "is not written over")
+            .arg(why))};
+}
+
 // For a folder that refuses new files: the copy goes over the writable file
 // there, if the drive has room for it; the file is cut to the copy's length.
-Expected<void> writeInPlace(FileHandle& in, const QString& destination, qint64 destinationSize)
+// The earlier file is kept in the work folder until the copy is complete, so
+// that a failed write, a kill or a crash leaves one of the two whole.
+Expected<void> writeInPlace(FileHandle& in, const QString& destination, qint64 destinationSize,
+                            SaveRecord* record)
 {
+    // Nowhere to keep the earlier file: it is not risked.
+    if (!record)
+        return refused(FailureKind::FolderNotWritable);
+    const qint64 size = in.status().size;
     const std::optional<qint64> room = freeSpace(GetFolderPart(destination));
-    if (room && *room < in.status().size - destinationSize)
+    if (room && *room < size - destinationSize)
         return writeFailure(OsError::diskFull());
     FileHandle out = FileHandle::openExisting(destination);
-    Expected<void> written = out.isOpen() ? out.copyFrom(in) : Unexpected{out.error()};
+    // A second descriptor, to put the earlier file back should closing report a failed write.
+    FileHandle again = FileHandle::openExisting(destination);
+    if (!out.isOpen() || !again.isOpen())
+        return writeFailure(out.isOpen() ? again.error().system : out.error().system);
+    const FileStatus file = out.status();
+    if (again.status().id != file.id)
+        return writeFailure(OsError(ENOENT));
+    // Its other names may be anyone's, in any folder: they would change too.
+    if (file.links > 1)
+        return notWrittenOver(QStringLiteral("has other names (hard links)"));
+    if (file.owner != currentUserId())
+        return notWrittenOver(QStringLiteral("is not yours"));
+    const Expected<QByteArray> kept = record->keepEarlier(out, destination);
+    if (!kept)
+        return Unexpected{kept.error()};
+    // A full drive then stops the write before it starts.
+    Expected<void> written = out.reserve(size);
+    if (written)
+        written = out.copyFrom(in);
     if (written)
         written = out.endHere();
     if (written)
         written = out.flushToDisk();
+    // Some drives (FUSE ones) tell of a failed write only at close.
     if (written)
         written = out.close();
-    if (!written)
+    if (!written) {
+        // Put back now; should that fail, the record has the next start do it.
+        (void)record->putBackEarlier(*kept, again);
         return writeFailure(written.error().system);
+    }
+    record->dropEarlier(*kept);
     return {};
 }
 
@@ -244,7 +283,7 @@ Expected<void> FsoCopyFile(const QString& source, const QString& requested, Save
     // once the next run has cleared what the record says it left.
     TemporaryFile out(folder, record);
     if (!out.file().isOpen() && replacing && out.error().kind == FailureKind::NoPermission)
-        return writeInPlace(in, destination, target.size);
+        return writeInPlace(in, destination, target.size, record);
     Expected<void> written =
         out.file().isOpen() ? out.file().copyFrom(in) : Unexpected{out.error()};
     if (written) {

@@ -40,8 +40,10 @@ void CopyFileChecked(const QString& source, const QString& destination);
 // that is the user's own link, in a folder nobody else may change, stays one:
 // the file it points to gets the copy. Any other link is never followed.
 // Where the folder refuses a new file but the file there may be written, the
-// copy is written over it in place. `record` gets the named temporary file,
-// before it is made.
+// copy is written over it in place, while `record` keeps the earlier file in
+// the work folder: never without a record, nor over a file that has other
+// names (hard links) or is not the user's (Unsafe). `record` gets the named
+// temporary file, before it is made.
 velloran::Expected<void> FsoCopyFile(const QString& source, const QString& destination,
                                      velloran::SaveRecord* record = nullptr);
 
