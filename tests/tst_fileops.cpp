@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace velloran;
 
@@ -33,8 +35,10 @@ int outcomeOf(const velloran::Expected<void>& copied)
 } // namespace
 
 // The build links this test with the file calls below wrapped, so that it
-// sees in which order the copy flushes and names its file.
+// sees in which order the copy flushes and names its file, and can fail the
+// close that follows a flush, as FUSE drives report a failed write.
 extern "C" {
+int __real_close(int fd);
 int __real_fsync(int fd);
 int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
@@ -42,12 +46,26 @@ int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to
 
 namespace {
 QStringList fileCalls;
+// The error the next close after a flush fails with; 0 for none.
+int closeAfterFlushFails = 0;
+int failingClose = 0;
 } // namespace
 
 extern "C" int __wrap_fsync(int fd)
 {
     fileCalls << QStringLiteral("fsync");
+    failingClose = std::exchange(closeAfterFlushFails, 0);
     return __real_fsync(fd);
+}
+
+extern "C" int __wrap_close(int fd)
+{
+    const int result = __real_close(fd);
+    if (const int error = std::exchange(failingClose, 0)) {
+        errno = error;
+        return -1;
+    }
+    return result;
 }
 
 extern "C" int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to)
@@ -110,6 +128,7 @@ private Q_SLOTS:
     void savedFileMode_data();
     void savedFileMode();
     void contentIsOnDiskBeforeItTakesTheName();
+    void aFailedCloseIsAFailedCopy();
     void whatHasTheDestinationsName_data();
     void whatHasTheDestinationsName();
     void inPlaceWhereTheFolderRefusesNewFiles_data();
@@ -342,6 +361,24 @@ void TestFileOps::savedFileMode()
     struct stat status = {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
     QTEST(int(status.st_mode & 07777), "mode");
+}
+
+// A drive that tells of a failed write only when the file is closed: the
+// copy is no copy, and the earlier file stays.
+void TestFileOps::aFailedCloseIsAFailedCopy()
+{
+    const QString source = tree.file("close/src", "new");
+    for (const QString& target : {tree.path("close/new.mp3"), tree.file("close/old.mp3", "old")}) {
+        const bool earlier = QFile::exists(target);
+        closeAfterFlushFails = EIO;
+        QCOMPARE(outcomeOf(copyFile(source, target)), int(FailureKind::DriveGone));
+        QCOMPARE(closeAfterFlushFails, 0);
+        if (earlier)
+            QCOMPARE(tree.read("close/old.mp3"), QByteArray("old"));
+        else
+            QVERIFY(!QFile::exists(target));
+    }
+    QCOMPARE(temporaryFilesIn(tree.path("close")), QStringList());
 }
 
 void TestFileOps::contentIsOnDiskBeforeItTakesTheName()

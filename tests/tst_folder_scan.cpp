@@ -236,6 +236,9 @@ void TestFolderScan::linksAndSpecialFiles_data()
         << QStringList{"one=B", "two=B"} << QStringList{} << QStringList{"A/a.ogg", "A/B/b.ogg"};
     QTest::newRow("a named pipe and a socket are no files")
         << QStringList{} << QStringList{"fifo", "socket"} << QStringList{"A/a.ogg", "A/B/b.ogg"};
+    QTest::newRow("a link to a named pipe is none either")
+        << QStringList{"song.ogg=fifo.ogg"} << QStringList{"fifo"}
+        << QStringList{"A/a.ogg", "A/B/b.ogg"};
 }
 
 void TestFolderScan::linksAndSpecialFiles()

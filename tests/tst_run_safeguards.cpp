@@ -166,17 +166,17 @@ const QList<Case>& cases()
                       qPrintable(message));
              QVERIFY(lasts(out(f, "b.mp3"), 0.5));
          }},
-        {"a row that cannot be read is named by its number",
+        {"a row removed during the run is still converted by it",
          [](RunFixture& f) {
              f.host.list << oggAt(f, "in/a.ogg", 0.5) << oggAt(f, "in/b.ogg", 0.5);
-             // The second row is gone by the time the run reads it.
              f.onProgressText = [&f] {
                  if (f.host.list.count() == 2)
                      f.host.list.remove(2);
              };
          },
-         [](RunFixture&, const QString& message) {
-             QVERIFY2(message.contains("\nrow 2: the file could not be read"), qPrintable(message));
+         [](RunFixture& f, const QString& message) {
+             QCOMPARE(message, QStringLiteral("Done."));
+             QVERIFY(lasts(out(f, "b.mp3"), 0.5));
          }},
         {"the list of renamed results is capped",
          [](RunFixture& f) {

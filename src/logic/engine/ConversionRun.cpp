@@ -427,8 +427,12 @@ void ConversionRun::stageItem(ErrorTrap& trap, const QString& workFolder, Item& 
         if (item.failure)
             return;
         const Expected<void> staged = copyFile(item.source, stagedSource, m_record);
-        if (!staged)
+        if (!staged) {
             item.failure = stagingFailureFor(staged.error());
+            // What the system said of the source, when it said something.
+            if (*item.failure == ItemFailure::Unreadable && staged.error().system.failed())
+                item.failureDetail = staged.error().system.words();
+        }
     });
     trap.step(142, [&] { KillFile(workPath(workFolder, WorkFile::Wave), events); });
     trap.step(144, [&] { KillFile(workPath(workFolder, WorkFile::Result), events); });
