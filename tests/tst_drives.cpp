@@ -46,6 +46,8 @@ private Q_SLOTS:
     void aDrivePulledOutIsNamed_data();
     void aDrivePulledOutIsNamed();
     void exFatMountedByRootTakesAUsersSave();
+    void anOutputFolderOnAPulledDriveIsNamedSo_data();
+    void anOutputFolderOnAPulledDriveIsNamedSo();
     void aStickUnmountedMidRunTakesNothing_data();
     void aStickUnmountedMidRunTakesNothing();
 
@@ -276,6 +278,34 @@ void TestDrives::exFatMountedByRootTakesAUsersSave()
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("a result"));
+}
+
+void TestDrives::anOutputFolderOnAPulledDriveIsNamedSo_data()
+{
+    kinds();
+}
+
+// The output folder's drive fails before the run: the folder is not missing,
+// its drive is, and the message names the drive's error.
+void TestDrives::anOutputFolderOnAPulledDriveIsNamedSo()
+{
+    QFETCH(int, kind);
+    FuseDrive drive{FuseDrive::Kind(kind)};
+    MOUNT_OR_SKIP(drive);
+    RunFixture f;
+    const QString folder = drive.root() + "/music";
+    QVERIFY(QDir().mkdir(folder));
+    f.host.list << f.ogg("in/a.ogg", 0.5);
+    f.options.setFolder(folder + '/');
+    QVERIFY(drive.pull());
+    f.run();
+    // The stick's driver may answer from its cache once more: then the save is
+    // what fails, naming the drive.
+    const QString message = f.ui.boxTexts().value(0);
+    QVERIFY2(!message.contains("does not exist") &&
+                 (message.startsWith("The folder \"" + folder + "/\" cannot be used: ") ||
+                  message.contains(": the result could not be saved: its drive ")),
+             qPrintable(message));
 }
 
 void TestDrives::aStickUnmountedMidRunTakesNothing_data()

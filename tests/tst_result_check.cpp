@@ -168,6 +168,8 @@ private Q_SLOTS:
     void everyValidSourceConverts_data();
     void everyValidSourceConverts();
     void killedEncoderIsNamed();
+    void doubtfulResultsNeverReplaceAnEarlierFile_data();
+    void doubtfulResultsNeverReplaceAnEarlierFile();
     void craftedSourceIsNotDone();
     void shortResultsAreListedAndCapped();
 
@@ -196,6 +198,9 @@ void TestResultCheck::verdicts_data()
     };
     row("whole", 60.0, 60.0, ResultVerdict::Complete);
     row("encoder rounding up", 60.0, 60.05, ResultVerdict::Complete);
+    row("resampled, a frame longer", 1.5, 1.65, ResultVerdict::Complete);
+    row("twice as long: a tool read wrong data", 1.5, 3.0, ResultVerdict::Long);
+    row("a tenth longer", 60.0, 66.0, ResultVerdict::Long);
     row("a frame short", 60.0, 59.975, ResultVerdict::Complete);
     row("a tenth of a second short", 60.0, 59.9, ResultVerdict::Short);
     row("a second short of ten minutes", 600.0, 599.0, ResultVerdict::Short);
@@ -382,6 +387,62 @@ void TestResultCheck::killedEncoderIsNamed()
     QVERIFY(qAbs(AudioFixtures::mp3Duration(f.tree.path("out/tagged.mp3")) - held) < 0.1);
 }
 
+void TestResultCheck::doubtfulResultsNeverReplaceAnEarlierFile_data()
+{
+    QTest::addColumn<QByteArray>("spoil"); // shell lines that spoil the encoder's result "$2"
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<bool>("earlier");
+    const QByteArray cut = "truncate -s $(( $(stat -c %s \"$2\") / 3 )) \"$2\"\n";
+    const QByteArray doubled = "cat \"$2\" \"$2\" > \"$2.twice\" && mv \"$2.twice\" \"$2\"\n";
+    const QString shorter = "Saved, but shorter than their source:";
+    const QString longer = "Saved, but longer than their source:";
+    QTest::newRow("short, an earlier file there") << cut << shorter << true;
+    QTest::newRow("long, an earlier file there") << doubled << longer << true;
+    QTest::newRow("short, nothing there") << cut << shorter << false;
+    QTest::newRow("long, nothing there") << doubled << longer << false;
+}
+
+// A result shorter or clearly longer than its source is kept, but never over
+// an earlier file: it goes beside it, and the message names both.
+void TestResultCheck::doubtfulResultsNeverReplaceAnEarlierFile()
+{
+    QFETCH(QByteArray, spoil);
+    QFETCH(QString, heading);
+    QFETCH(bool, earlier);
+    RunFixture f;
+    const QString lame = QStandardPaths::findExecutable("lame");
+    QVERIFY(!lame.isEmpty());
+    f.onProgressText = [&] {
+        if (!f.progressTexts.last().startsWith("Processing"))
+            return;
+        const QString spoiling = f.tree.file(QString("temp/velloran/") + WorkFile::Lame,
+                                             "#!/bin/sh\n\"" + lame.toUtf8() +
+                                                 "\" --quiet \"$1\" \"$2\" || exit 1\n" + spoil);
+        QVERIFY(QFile::setPermissions(spoiling, QFile::permissions(spoiling) | QFile::ExeOwner));
+    };
+    const QString source = f.ogg("in/song.ogg", 3.0);
+    if (earlier)
+        f.tree.file("out/song.mp3", "a complete earlier song");
+    f.host.list << source;
+    f.run();
+    const QString message = f.ui.boxTexts().value(0);
+    const QString saved = earlier ? "song (2).mp3" : "song.mp3";
+    const QRegularExpression expected(
+        "^Done\\.\\n\\n" + QRegularExpression::escape(heading) + "\\n" +
+        QRegularExpression::escape(source) +
+        (earlier ? ": saved as song \\(2\\)\\.mp3, but it holds (\\d+\\.\\d) s of the source's "
+                   "3\\.0 s; "
+                   "the earlier song\\.mp3 is kept$"
+                 : ": saved, but it holds (\\d+\\.\\d) s of the source's 3\\.0 s$"));
+    const QRegularExpressionMatch match = expected.match(message);
+    QVERIFY2(match.hasMatch(), qPrintable(message));
+    QVERIFY(qAbs(AudioFixtures::mp3Duration(f.tree.path("out/" + saved)) -
+                 match.captured(1).toDouble()) < 0.1);
+    if (earlier)
+        QCOMPARE(f.tree.read("out/song.mp3"), QByteArray("a complete earlier song"));
+    QCOMPARE(RunFixture::entries(f.tree.path("out")).size(), earlier ? 2 : 1);
+}
+
 // The decoder refuses it: the encoder's silent frame is no result.
 void TestResultCheck::craftedSourceIsNotDone()
 {
@@ -398,7 +459,7 @@ void TestResultCheck::shortResultsAreListedAndCapped()
 {
     RunReport report;
     for (int k = 1; k <= 11; ++k)
-        report.addShort(QString("/in/%1.ogg").arg(k), k - 0.04, 60.04);
+        report.addDoubtful(QString("/in/%1.ogg").arg(k), k - 0.04, 60.04);
     const QString message = report.closingMessage(11);
     const QStringList lines = message.split('\n');
     QCOMPARE(lines.mid(0, 4), (QStringList{"Done.", "", "Saved, but shorter than their source:",
@@ -409,7 +470,7 @@ void TestResultCheck::shortResultsAreListedAndCapped()
 
     // Tenths that would read alike show hundredths.
     RunReport near;
-    near.addShort("/in/near.ogg", 59.98, 60.04);
+    near.addDoubtful("/in/near.ogg", 59.98, 60.04);
     QVERIFY(near.closingMessage(1).endsWith("it holds 59.98 s of the source's 60.04 s"));
 }
 

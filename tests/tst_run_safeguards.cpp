@@ -295,6 +295,7 @@ private Q_SLOTS:
     void whatHasTheResultsName();
     void aSparseSourceLargerThanTheWorkDiskIsNeverCopied();
     void aTextTooLargeForTheTagIsNamedAndTheRestSaved();
+    void toolsThatCannotBeWrittenAreNamed();
 
 private:
     std::unique_ptr<RunFixture> f;
@@ -647,6 +648,24 @@ void TestRunSafeguards::aTextTooLargeForTheTagIsNamedAndTheRestSaved()
              qPrintable(message));
     QVERIFY(lasts(out(*f, "song.mp3"), 0.5));
     QVERIFY(f->tree.read("out/song.mp3").contains("Band"));
+}
+
+// The work disk has room for the lock and a probe, not for the encoder: each
+// item says that the tools could not be written, and why, not that the file
+// could not be converted.
+void TestRunSafeguards::toolsThatCannotBeWrittenAreNamed()
+{
+    const QString source = f->ogg("in/a.ogg", 0.5);
+    f->host.list << source;
+    Mount work(f->work, "tmpfs", "tmpfs", 0, "size=64k,mode=0700");
+    if (!work.mounted)
+        QSKIP("this machine cannot mount a small file system");
+    f->run();
+    const QString message = f->ui.boxTexts().last();
+    QVERIFY2(message == "Done.\n\n1 of 1 files could not be converted:\n" + source +
+                            ": the conversion tools could not be written to the work folder: "
+                            "Disk full",
+             qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestRunSafeguards)

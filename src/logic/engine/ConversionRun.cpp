@@ -17,6 +17,7 @@
 #include "platform/FileChanges.h"
 #include "platform/FileStatus.h"
 #include "platform/Listings.h"
+#include "platform/MappedFile.h"
 #include "platform/RunLock.h"
 #include "platform/RuntimeError.h"
 #include "platform/TemporaryFile.h"
@@ -41,16 +42,24 @@ bool sentinelPresent(const QString& workFolder)
     return !listDirectory(workFolder, QLatin1String(WorkFile::Sentinel), Attr::Normal).isEmpty();
 }
 
+// A tool that cannot be written is reported by the trap, and `problem` keeps
+// why, for every item that then cannot be converted.
 void writeToolIfMissing(ErrorTrap& trap, int readLabel, int writeLabel, int resource,
-                        const QString& path)
+                        const QString& path, QString& problem)
 {
     QByteArray buffer;
     trap.step(readLabel, [&] { buffer = readResource(resource); });
     if (trap.test(writeLabel, [&] { return !FileExists(path); })) {
         trap.step(writeLabel, [&] {
-            WriteBytesToFile(buffer, path);
-            if (const Expected<void> runnable = makeRunnable(path); !runnable)
-                throw RuntimeError(errorNumberFor(runnable.error().system, FileCall::Write));
+            try {
+                WriteBytesToFile(buffer, path);
+                if (const Expected<void> runnable = makeRunnable(path); !runnable)
+                    throw RuntimeError(errorNumberFor(runnable.error().system, FileCall::Write));
+            } catch (const RuntimeError& error) {
+                if (problem.isEmpty())
+                    problem = error.description();
+                throw;
+            }
         });
     }
 }
@@ -179,11 +188,23 @@ void ConversionRun::convertList()
     if (trap.test(
             104, [&] { return m_host.rows().count() <= 0; }, false)) {
         trap.step(184, [&] { say(RunMessage::NoFiles); });
-    } else if (!trap.test(106, [&] {
-                   return FolderExists(m_options.folder()) ||
-                          m_options.isSelected(OutputOption::BesideSource);
+    } else if (FileStatus folder; !trap.test(106, [&] {
+                   if (m_options.isSelected(OutputOption::BesideSource))
+                       return true;
+                   folder = pathStatus(m_options.folder());
+                   return folder.isFolder();
                })) {
-        trap.step(182, [&] { say(RunMessage::NoFolder); });
+        // A folder whose drive fails is there: its error is the reason.
+        const bool unreadable = !folder.exists() && folder.error.failed() &&
+                                folder.error.kind() != FailureKind::Missing;
+        trap.step(182, [&] {
+            if (unreadable)
+                m_ui.messageBox(QString::fromLatin1(RunMessage::FolderUnreadable)
+                                    .arg(m_options.folder(), folder.error.words()),
+                                MessageButtons::Ok, MessageIcon::None, {});
+            else
+                say(RunMessage::NoFolder);
+        });
     } else {
         trap.step(106, [&] { m_host.busySigns().SetMousePointer(PointerShape::Hourglass); });
         runItems(trap);
@@ -233,11 +254,14 @@ void ConversionRun::runItems(ErrorTrap& trap)
     const QScopedValueRollback<RunLock*> running(m_lock, &lock);
     const QScopedValueRollback<SaveRecord*> recording(m_record, &record);
 
-    writeToolIfMissing(trap, 108, 110, ToolResource::Lame, workPath(workFolder, WorkFile::Lame));
-    writeToolIfMissing(trap, 112, 114, ToolResource::OggDec,
-                       workPath(workFolder, WorkFile::OggDec));
-    writeToolIfMissing(trap, 116, 118, ToolResource::Script,
-                       workPath(workFolder, WorkFile::Script));
+    QString toolProblem;
+    writeToolIfMissing(trap, 108, 110, ToolResource::Lame, workPath(workFolder, WorkFile::Lame),
+                       toolProblem);
+    writeToolIfMissing(trap, 112, 114, ToolResource::OggDec, workPath(workFolder, WorkFile::OggDec),
+                       toolProblem);
+    writeToolIfMissing(trap, 116, 118, ToolResource::Script, workPath(workFolder, WorkFile::Script),
+                       toolProblem);
+    const QScopedValueRollback<QString> tools(m_toolProblem, toolProblem);
 
     RunReport report;
     ResultNames names;
@@ -362,6 +386,10 @@ void ConversionRun::convertItem(ErrorTrap& trap, const QString& workFolder, int 
     if (listedWorkFiles.contains(canonical(item.source))) {
         // Staging it would replace or delete it: it is left as it is.
         item.failure = ItemFailure::InWorkFolder;
+    } else if (!m_toolProblem.isEmpty()) {
+        // Without the whole tool kit nothing converts: the kit is the reason.
+        item.failure = ItemFailure::ToolsNotWritten;
+        item.failureDetail = m_toolProblem;
     } else {
         stageItem(trap, workFolder, item);
         if (checkRoom(workFolder, item))
@@ -491,6 +519,9 @@ void ConversionRun::runScript(ErrorTrap& trap, const QString& workFolder, Item& 
         if (!item.failure && ended > kSignalled && ended <= kSignalled + kLastSignal) {
             item.failure = ItemFailure::ToolsStopped;
             item.failureDetail = QString::number(ended - kSignalled);
+        } else if (!item.failure && !m_toolProblem.isEmpty()) {
+            item.failure = ItemFailure::ToolsNotWritten;
+            item.failureDetail = m_toolProblem;
         } else if (!item.failure) {
             item.failure = ItemFailure::NotStarted;
         }
@@ -529,10 +560,14 @@ void ConversionRun::whyNotConverted(Item& item) const
         item.failure = ItemFailure::NoAudio;
     else if (probe.codec == OggCodec::NotOgg && probe.bytes > 0)
         item.failure = ItemFailure::NotOgg;
+    else if (!m_toolProblem.isEmpty())
+        item.failure = ItemFailure::ToolsNotWritten;
     else if (item.roomShort)
         item.failure = ItemFailure::WorkFolderFull;
     else
         item.failure = ItemFailure::NotConverted;
+    if (item.failure == ItemFailure::ToolsNotWritten)
+        item.failureDetail = m_toolProblem;
     if (item.failure == ItemFailure::TooManyChannels)
         item.failureDetail = QString::number(probe.channels);
 }
@@ -552,17 +587,25 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
         return;
     }
     const QString result = workPath(workFolder, WorkFile::Result);
-    // Only a result without audio is refused: one that holds less than its
-    // source is kept and named in the closing message.
+    // Only a result without audio is refused: one that holds less or clearly
+    // more than its source is kept, never over an earlier file, and named in
+    // the closing message.
     const ResultJudgement judgement =
         item.probe.isVorbis && item.probe.hasAudio
-            ? judgeResult(item.probe.certainSeconds, mp3Duration(result))
+            ? judgeResult(item.probe.certainSeconds, mp3Duration(result), item.probe.exactSeconds)
             : ResultJudgement{};
     if (judgement.verdict == ResultVerdict::NoAudio) {
         whyNotConverted(item);
         return;
     }
-    const QString destination = names.uniqueDestination(*item.destination, item.source);
+    QString destination = names.uniqueDestination(*item.destination, item.source);
+    const bool doubtful =
+        judgement.verdict == ResultVerdict::Short || judgement.verdict == ResultVerdict::Long;
+    QString earlier;
+    if (doubtful && linkStatus(destination).exists()) {
+        earlier = destination;
+        destination = names.freeNumberedName(destination);
+    }
     if (sameFile(destination, item.source)) {
         item.failure = ItemFailure::WouldReplaceSource;
         return;
@@ -585,9 +628,12 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
     });
     if (!item.failure) {
         names.addSaved(item.source, destination);
-        report.addSaved(item.source, *item.destination, destination);
-        if (judgement.verdict == ResultVerdict::Short)
-            report.addShort(item.source, judgement.resultSeconds, *judgement.sourceSeconds);
+        // Saved beside an earlier file, it is named with its doubt below.
+        report.addSaved(item.source, earlier.isEmpty() ? *item.destination : destination,
+                        destination);
+        if (doubtful)
+            report.addDoubtful(item.source, judgement.resultSeconds, *judgement.sourceSeconds,
+                               destination, earlier);
         if (!allTags)
             report.addPartlyTagged(item.source, item.tags.lost);
     }
@@ -612,7 +658,13 @@ bool ConversionRun::tagResult(const QString& result, const ResultJudgement& judg
         return false;
     }
     // The tags are rewritten around the audio: what is saved must still be it, whole.
-    const std::optional<double> seconds = mp3Duration(result);
+    const MappedFile tagged(result);
+    if (!tagged.isOpen()) {
+        item.failure = ItemFailure::ResultUnreadable;
+        item.failureDetail = tagged.state().error().text();
+        return false;
+    }
+    const std::optional<double> seconds = mp3DurationOf(tagged.view());
     if (!seconds || qAbs(*seconds - judgement.resultSeconds) > 1e-3) {
         item.failure = ItemFailure::AudioLostWithTags;
         return false;

@@ -120,6 +120,8 @@ private:
     FileHandle m_work;
     // The rows the run found when it started.
     const FileListModel::Snapshot* m_rows = nullptr;
+    // Why a tool of the kit could not be written in this run; empty when all were.
+    QString m_toolProblem;
     RunLock* m_lock = nullptr;
     SaveRecord* m_record = nullptr;
 };

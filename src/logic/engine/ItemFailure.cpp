@@ -60,6 +60,11 @@ QString velloran::describe(ItemFailure failure, const QString& detail)
     case ItemFailure::DestinationForeignLink:
         return QStringLiteral("the result could not be saved: a link of another user's stands at "
                               "its name");
+    case ItemFailure::ToolsNotWritten:
+        return QStringLiteral("the conversion tools could not be written to the work folder: ") +
+               detail;
+    case ItemFailure::ResultUnreadable:
+        return QStringLiteral("the tagged result could not be read again: ") + detail;
     case ItemFailure::ToolsStopped:
         return QStringLiteral("the conversion tools were stopped (signal %1)").arg(detail);
     case ItemFailure::DestinationLinkInSharedFolder:

@@ -33,6 +33,8 @@ enum class ItemFailure
     DestinationForeignLink,
     DestinationLinkInSharedFolder,
     ToolsStopped,
+    ToolsNotWritten,
+    ResultUnreadable,
 };
 
 // In plain words; `detail` names the folder a failure concerns, why a source

@@ -75,13 +75,18 @@ bool readIdentification(QByteArrayView packet, VorbisLink& link)
 // every packet after the first yields at least half a short block, its audio
 // starts no later than that granule position less that much. Every operand is
 // at least 0 and small or a granule position, so nothing overflows.
+bool startsAtZero(const VorbisLink& link)
+{
+    return link.first < 0 || link.first <= qint64(link.firstPagePackets) * (link.longBlock / 2);
+}
+
 std::optional<double> certainSamples(const VorbisLink& link)
 {
     if (link.first < 0)
         return 0.0; // headers only
     if (link.last < link.first)
         return std::nullopt;
-    if (link.first <= qint64(link.firstPagePackets) * (link.longBlock / 2))
+    if (startsAtZero(link))
         return double(link.last);
     const qint64 leastOnFirstPage =
         qint64(std::max(0, link.firstPagePackets - 1)) * (link.shortBlock / 2);
@@ -220,14 +225,17 @@ OggVorbisProbe velloran::probeOggVorbisData(QByteArrayView bytes)
     constexpr qint64 kWaveHeader = 44;
     double seconds = 0;
     double waveBytes = kWaveHeader;
+    bool exact = true;
     for (const VorbisLink& link : std::as_const(links)) {
         const std::optional<double> samples = certainSamples(link);
         if (!samples)
             return probe;
+        exact = exact && startsAtZero(link);
         seconds += *samples / link.rate;
         waveBytes += *samples * link.channels * 2;
     }
     probe.certainSeconds = seconds;
+    probe.exactSeconds = exact;
     probe.waveBytes = qint64(std::min(waveBytes, 1e18));
     return probe;
 }
@@ -276,7 +284,7 @@ std::optional<double> velloran::mp3DurationOf(QByteArrayView bytes)
 }
 
 ResultJudgement velloran::judgeResult(std::optional<double> sourceSeconds,
-                                      std::optional<double> resultSeconds)
+                                      std::optional<double> resultSeconds, bool sourceExact)
 {
     if (!resultSeconds || !(*resultSeconds > 0))
         return {};
@@ -287,6 +295,12 @@ ResultJudgement velloran::judgeResult(std::optional<double> sourceSeconds,
         constexpr double kTolerance = 0.05;
         if (*resultSeconds < *sourceSeconds - kTolerance)
             return {ResultVerdict::Short, *resultSeconds, sourceSeconds};
+        // Resampling pads to whole frames at most: a twentieth more, and a
+        // quarter of a second, is far beyond it.
+        constexpr double kLongerBy = 0.05;
+        constexpr double kLongerAtLeast = 0.25;
+        if (sourceExact && *resultSeconds > *sourceSeconds * (1 + kLongerBy) + kLongerAtLeast)
+            return {ResultVerdict::Long, *resultSeconds, sourceSeconds};
     }
     return {ResultVerdict::Complete, *resultSeconds, sourceSeconds};
 }

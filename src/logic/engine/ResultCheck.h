@@ -46,6 +46,9 @@ struct OggVorbisProbe
     // page on, so this never exceeds what the decoder gives. Nothing when
     // unknown.
     std::optional<double> certainSeconds;
+    // certainSeconds is the whole playing time, not only what is certain:
+    // every stream starts at 0, as encoders write them.
+    bool exactSeconds = false;
     // What the decoder's wave of that much audio takes, header included:
     // known together with certainSeconds.
     std::optional<qint64> waveBytes;
@@ -63,8 +66,12 @@ std::optional<double> mp3DurationOf(QByteArrayView bytes);
 enum class ResultVerdict
 {
     Complete,
-    // Saved all the same: audio is never thrown away.
+    // Saved all the same: audio is never thrown away; but doubtful, so never
+    // over an earlier file.
     Short,
+    // Clearly longer than its source (resampling keeps the length): a tool
+    // that read or wrote wrong data, doubtful as a short one.
+    Long,
     NoAudio,
 };
 
@@ -72,13 +79,14 @@ struct ResultJudgement
 {
     ResultVerdict verdict = ResultVerdict::NoAudio;
     double resultSeconds = 0;
-    // Known whenever the verdict is Short.
+    // Known whenever the verdict is Short or Long.
     std::optional<double> sourceSeconds;
 };
 
 // Short when the result holds less than a source of known length beyond the
-// encoder's rounding; a source of unknown length takes any result with audio.
+// encoder's rounding, Long when it holds clearly more than a source whose
+// length is exact; a source of unknown length takes any result with audio.
 ResultJudgement judgeResult(std::optional<double> sourceSeconds,
-                            std::optional<double> resultSeconds);
+                            std::optional<double> resultSeconds, bool sourceExact = true);
 
 } // namespace velloran

@@ -18,6 +18,16 @@ QString sourceKey(const QString& source)
 }
 } // namespace
 
+QString ResultNames::freeNumberedName(const QString& destination) const
+{
+    const QString stem = RemoveExtension(destination);
+    for (int k = 2;; ++k) {
+        const QString candidate = stem + QStringLiteral(" (%1).mp3").arg(k);
+        if (!savedAt(candidate) && !linkStatus(candidate).exists())
+            return candidate;
+    }
+}
+
 bool ResultNames::onItsFirstDrive(const QString& folder, quint64 drive)
 {
     const auto known = m_drives.constFind(folder);

@@ -17,6 +17,9 @@ public:
     // ignores letter case, under any spelling); then the first "name (k).mp3"
     // that is neither on disk nor a result of this run.
     QString uniqueDestination(const QString& destination, const QString& source) const;
+    // The first "name (k).mp3", k from 2, that is neither on disk nor a result
+    // of this run: where a doubtful result goes beside an earlier file.
+    QString freeNumberedName(const QString& destination) const;
     // The result of `source` was saved as `savedAs`.
     void addSaved(const QString& source, const QString& savedAs);
     // Whether the folder still lies on the drive it lay on when the run first

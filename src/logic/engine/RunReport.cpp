@@ -29,9 +29,11 @@ void RunReport::addPartlyTagged(const QString& source, const QStringList& lost)
     m_partlyTagged.append({source, lost});
 }
 
-void RunReport::addShort(const QString& source, double resultSeconds, double sourceSeconds)
+void RunReport::addDoubtful(const QString& source, double resultSeconds, double sourceSeconds,
+                            const QString& savedAs, const QString& earlier)
 {
-    m_short.append({source, resultSeconds, sourceSeconds});
+    (resultSeconds < sourceSeconds ? m_short : m_long)
+        .append({source, resultSeconds, sourceSeconds, savedAs, earlier});
 }
 
 namespace {
@@ -103,18 +105,23 @@ QString RunReport::closingMessage(int itemCount) const
                     QStringLiteral("\n    and %1 more").arg(result.lost.size() - kListedLostTags);
             return lines;
         });
-    appendList(text, QLatin1String(RunMessage::ShortHeading), m_short,
-               [](const Short& result) -> QString {
-                   // Tenths, unless they hide the difference.
-                   const int digits = QString::number(result.resultSeconds, 'f', 1) ==
-                                              QString::number(result.sourceSeconds, 'f', 1)
-                                          ? 2
-                                          : 1;
-                   return visible(result.source) + QStringLiteral(": ") +
-                          QString::fromLatin1(RunMessage::ShortLine)
-                              .arg(QString::number(result.resultSeconds, 'f', digits),
-                                   QString::number(result.sourceSeconds, 'f', digits));
-               });
+    const auto doubtfulLine = [](const Doubtful& result) -> QString {
+        // Tenths, unless they hide the difference.
+        const int digits = QString::number(result.resultSeconds, 'f', 1) ==
+                                   QString::number(result.sourceSeconds, 'f', 1)
+                               ? 2
+                               : 1;
+        const QString held = QString::number(result.resultSeconds, 'f', digits);
+        const QString promised = QString::number(result.sourceSeconds, 'f', digits);
+        return visible(result.source) + QStringLiteral(": ") +
+               (result.earlier.isEmpty()
+                    ? QString::fromLatin1(RunMessage::ShortLine).arg(held, promised)
+                    : QString::fromLatin1(RunMessage::BesideEarlierLine)
+                          .arg(visible(GetFileName(result.savedAs)), held, promised,
+                               visible(GetFileName(result.earlier))));
+    };
+    appendList(text, QLatin1String(RunMessage::ShortHeading), m_short, doubtfulLine);
+    appendList(text, QLatin1String(RunMessage::LongHeading), m_long, doubtfulLine);
     return text;
 }
 } // namespace velloran

@@ -21,8 +21,11 @@ public:
     void addFailure(const QString& item, ItemFailure reason, const QString& folder = {});
     // A result saved without some of its source's tags; `lost` names them.
     void addPartlyTagged(const QString& source, const QStringList& lost = {});
-    // A result saved though it holds less than its source promises.
-    void addShort(const QString& source, double resultSeconds, double sourceSeconds);
+    // A result saved though it holds less (or clearly more) than its source
+    // promises; `savedAs` and `earlier` name it and the file it did not
+    // replace, when it was saved beside one.
+    void addDoubtful(const QString& source, double resultSeconds, double sourceSeconds,
+                     const QString& savedAs = {}, const QString& earlier = {});
     // A result saved at `destination`; `savedAs` differs when it was renamed.
     void addSaved(const QString& source, const QString& destination, const QString& savedAs);
     // "Done.", then what went wrong, if anything.
@@ -42,11 +45,13 @@ private:
     };
     QList<Failure> m_failures;
     QList<Renamed> m_renamed;
-    struct Short
+    struct Doubtful
     {
         QString source;
         double resultSeconds;
         double sourceSeconds;
+        QString savedAs;
+        QString earlier;
     };
     struct PartlyTagged
     {
@@ -54,7 +59,8 @@ private:
         QStringList lost;
     };
     QList<PartlyTagged> m_partlyTagged;
-    QList<Short> m_short;
+    QList<Doubtful> m_short;
+    QList<Doubtful> m_long;
 };
 
 } // namespace velloran

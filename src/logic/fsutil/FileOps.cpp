@@ -275,7 +275,10 @@ Expected<void> FsoCopyFile(const QString& source, const QString& requested, Save
     FileHandle in = FileHandle::openForReading(source);
     if (!in.isOpen())
         return Unexpected{Failure::because(FailureKind::SourceMissing, {}, in.error().system)};
-    if (in.status().kind != FileKind::File)
+    const FileStatus opened = in.status();
+    if (!opened.exists())
+        return Unexpected{Failure::because(FailureKind::SourceMissing, {}, opened.error)};
+    if (opened.kind != FileKind::File)
         return refused(FailureKind::SourceNotRegular);
 
     // Write beside the destination, then put it in place: a failed copy leaves
