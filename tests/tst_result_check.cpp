@@ -354,24 +354,30 @@ void TestResultCheck::everyValidSourceConverts()
     QVERIFY(qAbs(AudioFixtures::mp3Duration(f.tree.path("out/x.mp3")) - decoded) < 0.1);
 }
 
+namespace {
+// In place of the run's own encoder once the run has written it: the real
+// encoder, then `spoil`, shell lines that change its result "$2".
+void spoilEncoder(RunFixture& f, const QByteArray& spoil)
+{
+    const QString lame = QStandardPaths::findExecutable("lame");
+    QVERIFY(!lame.isEmpty());
+    f.onProgressText = [&f, lame, spoil] {
+        if (!f.progressTexts.last().startsWith("Processing"))
+            return;
+        const QString spoiled = f.tree.file(QString("temp/velloran/") + WorkFile::Lame,
+                                            "#!/bin/sh\n\"" + lame.toUtf8() +
+                                                "\" --quiet \"$1\" \"$2\" || exit 1\n" + spoil);
+        QVERIFY(QFile::setPermissions(spoiled, QFile::permissions(spoiled) | QFile::ExeOwner));
+    };
+}
+} // namespace
+
 // An encoder that stopped a third of the way leaves a result that is kept and
 // named; a tag after the source's last page does not hide its length.
 void TestResultCheck::killedEncoderIsNamed()
 {
     RunFixture f;
-    const QString lame = QStandardPaths::findExecutable("lame");
-    QVERIFY(!lame.isEmpty());
-    // In place of the run's own encoder once the run has written it.
-    f.onProgressText = [&] {
-        if (!f.progressTexts.last().startsWith("Processing"))
-            return;
-        const QString stopped =
-            f.tree.file(QString("temp/velloran/") + WorkFile::Lame,
-                        "#!/bin/sh\n\"" + lame.toUtf8() +
-                            "\" --quiet \"$1\" \"$2\" || exit 1\n"
-                            "truncate -s $(( $(stat -c %s \"$2\") / 3 )) \"$2\"\n");
-        QVERIFY(QFile::setPermissions(stopped, QFile::permissions(stopped) | QFile::ExeOwner));
-    };
+    spoilEncoder(f, "truncate -s $(( $(stat -c %s \"$2\") / 3 )) \"$2\"\n");
     const QString source = f.tree.file("in/tagged.ogg", build("ID3v1 tag after", m_sources));
     f.host.list << source;
     f.run();
@@ -410,16 +416,7 @@ void TestResultCheck::doubtfulResultsNeverReplaceAnEarlierFile()
     QFETCH(QString, heading);
     QFETCH(bool, earlier);
     RunFixture f;
-    const QString lame = QStandardPaths::findExecutable("lame");
-    QVERIFY(!lame.isEmpty());
-    f.onProgressText = [&] {
-        if (!f.progressTexts.last().startsWith("Processing"))
-            return;
-        const QString spoiling = f.tree.file(QString("temp/velloran/") + WorkFile::Lame,
-                                             "#!/bin/sh\n\"" + lame.toUtf8() +
-                                                 "\" --quiet \"$1\" \"$2\" || exit 1\n" + spoil);
-        QVERIFY(QFile::setPermissions(spoiling, QFile::permissions(spoiling) | QFile::ExeOwner));
-    };
+    spoilEncoder(f, spoil);
     const QString source = f.ogg("in/song.ogg", 3.0);
     if (earlier)
         f.tree.file("out/song.mp3", "a complete earlier song");
