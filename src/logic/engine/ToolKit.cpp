@@ -9,7 +9,6 @@
 #include "platform/RuntimeError.h"
 #include "platform/TemporaryFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
