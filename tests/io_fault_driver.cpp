@@ -18,6 +18,7 @@
 #include "support/ScriptedUserInterface.h"
 #include "support/TempSettings.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <QCoreApplication>
@@ -60,6 +61,10 @@ int run(const QString& source, bool inFolder, const QString& out, const QString&
     host.list << source;
     ConversionRun conversion(host, options, ui, shell, env);
     conversion.setPauseMilliseconds(0);
+    // The harness attaches strace here, so that the counts of its faults
+    // begin with the run.
+    if (qEnvironmentVariableIsSet("VELLORAN_FAULT_STOP"))
+        ::raise(SIGSTOP);
     // A call the harness finds in the trace: every call before it is the
     // driver's own setting up, not the run's.
     [[maybe_unused]] const int starts =
