@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <QCoreApplication>
+#include <sys/uio.h>
 #include <unistd.h>
 
 using namespace velloran;
@@ -71,9 +72,16 @@ int run(const QString& source, bool inFolder, const QString& out, const QString&
         ::faccessat(AT_FDCWD, "/velloran-fault-run-starts", F_OK, 0);
     conversion.convertList();
     [[maybe_unused]] const int ends = ::faccessat(AT_FDCWD, "/velloran-fault-run-ends", F_OK, 0);
-    const QByteArray text = ui.boxTexts().join("\n---\n").toUtf8();
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
+    // Told with writev, a call the sweeps never fail: a failed write of the
+    // driver's own is no fault of the run.
+    QByteArray text = ui.boxTexts().join("\n---\n").toUtf8();
+    for (qsizetype at = 0; at < text.size();) {
+        iovec part{text.data() + at, size_t(text.size() - at)};
+        const ssize_t n = ::writev(STDOUT_FILENO, &part, 1);
+        if (n <= 0)
+            return 3;
+        at += n;
+    }
     return 0;
 }
 

@@ -59,9 +59,13 @@ Expected<void> velloran::makeFolderPath(const QString& path)
     }
 }
 
-bool velloran::mayWrite(const QString& path)
+Expected<bool> velloran::mayWrite(const QString& path)
 {
-    return ::access(encodePath(path).constData(), W_OK) == 0;
+    if (::access(encodePath(path).constData(), W_OK) == 0)
+        return true;
+    if (errno == EACCES || errno == EPERM)
+        return false;
+    return Unexpected{Failure::of(OsError::last(), FileCall::Write)};
 }
 
 uint velloran::newFileMode()

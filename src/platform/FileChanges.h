@@ -25,8 +25,9 @@ Expected<void> makeFolder(const QString& path, uint mode);
 Expected<void> makeFolderPath(const QString& path);
 
 // Whether this user may write the file, as the system judges it: root may
-// write what the owner's bits refuse.
-bool mayWrite(const QString& path);
+// write what the owner's bits refuse. Why not known, when the system could
+// not tell.
+Expected<bool> mayWrite(const QString& path);
 
 // The permission bits a new file gets: 0666 less the umask.
 uint newFileMode();

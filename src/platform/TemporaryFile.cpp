@@ -4,6 +4,7 @@
 #include "platform/Listings.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <QHash>
 #include <QList>
@@ -91,7 +92,29 @@ struct Entry
     QByteArray name;
     QByteArray fileId; // empty until made
     bool gone = false;
+    // When it was written down, on the clock file times are taken from: a
+    // file made at that name no earlier is the one made, though a kill came
+    // before its identity was written. -1 when unknown.
+    qint64 since = -1;
 };
+
+// Now, as the file system stamps the files it makes.
+qint64 fileClockNow()
+{
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// When a file was made, where the drive keeps it; -1 elsewhere.
+qint64 madeAt(int folderFd, const char* name)
+{
+    struct statx status = {};
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_TYPE, &status) != 0 ||
+        !S_ISREG(status.stx_mode) || !(status.stx_mask & STATX_BTIME))
+        return -1;
+    return qint64(status.stx_btime.tv_sec) * 1000000000 + status.stx_btime.tv_nsec;
+}
 
 QByteArray readAll(int fd)
 {
@@ -117,10 +140,17 @@ QList<Entry> parse(const QByteArray& text)
         if (word.size() < 4)
             continue;
         const QByteArray folderId = word[1] + ' ' + word[2];
-        if (word[0] == "+" && word.size() == 5) {
+        if (word[0] == "+" && (word.size() == 6 || word.size() == 9)) {
             const QByteArray name = QByteArray::fromHex(word[4]);
             index.insert(folderId + '/' + name, entries.size());
-            entries.append({QByteArray::fromHex(word[3]), folderId, name, {}, false});
+            Entry entry{QByteArray::fromHex(word[3]), folderId, name, {}, false, -1};
+            bool number = false;
+            entry.since = word[5].toLongLong(&number);
+            if (!number)
+                entry.since = -1;
+            if (word.size() == 9)
+                entry.fileId = word[6] + ' ' + word[7] + ' ' + word[8];
+            entries.append(entry);
             continue;
         }
         const auto found = index.constFind(folderId + '/' + QByteArray::fromHex(word[3]));
@@ -147,9 +177,15 @@ Cleaned removeIfStillOurs(const Entry& entry)
     if (folder < 0)
         return errno == EACCES || errno == ENOTDIR ? Cleaned::Done : Cleaned::Unreachable;
     // Another folder at that path now, or the file at the name is no longer
-    // the one made: not ours to touch.
-    if (folderKey(folder) == entry.folderId && !entry.fileId.isEmpty() &&
-        fileIdentity(folder, entry.name.constData(), 0) == entry.fileId)
+    // the one made: not ours to touch. Without its identity (a kill came
+    // first), only a file made at the name after it was written down is ours:
+    // nobody else could know the name before.
+    const bool ours =
+        folderKey(folder) == entry.folderId &&
+        (!entry.fileId.isEmpty()
+             ? fileIdentity(folder, entry.name.constData(), 0) == entry.fileId
+             : entry.since >= 0 && madeAt(folder, entry.name.constData()) >= entry.since);
+    if (ours)
         ::unlinkat(folder, entry.name.constData(), 0);
     ::close(folder);
     return Cleaned::Done;
@@ -255,9 +291,18 @@ void SaveRecord::append(const QByteArray& line)
     ::close(fd);
 }
 
-void SaveRecord::intend(int folderFd, const QByteArray& folderPath, const QByteArray& name)
+void SaveRecord::intend(int folderFd, const QByteArray& folderPath, const QByteArray& name,
+                        int madeFd)
 {
-    append("+ " + folderKey(folderFd) + ' ' + folderPath.toHex() + ' ' + name.toHex());
+    QByteArray line = "+ " + folderKey(folderFd) + ' ' + folderPath.toHex() + ' ' + name.toHex() +
+                      ' ' + QByteArray::number(fileClockNow());
+    // A file that exists already, unnamed, goes down with its identity at once.
+    if (madeFd >= 0) {
+        const QByteArray id = fileIdentity(madeFd, "", AT_EMPTY_PATH);
+        if (!id.isEmpty())
+            line += ' ' + id;
+    }
+    append(line);
 }
 
 void SaveRecord::made(int folderFd, const QByteArray& name, int fd)
@@ -294,9 +339,8 @@ void SaveRecord::removeLeftovers()
     QByteArray text;
     for (const Entry& entry : kept) {
         text += "+ " + entry.folderId + ' ' + entry.folderPath.toHex() + ' ' + entry.name.toHex() +
-                '\n';
-        if (!entry.fileId.isEmpty())
-            text += "= " + entry.folderId + ' ' + entry.name.toHex() + ' ' + entry.fileId + '\n';
+                ' ' + QByteArray::number(entry.since) +
+                (entry.fileId.isEmpty() ? QByteArray() : ' ' + entry.fileId) + '\n';
     }
     const int out = ::openat(m_folder, kRecordRewrite,
                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -525,7 +569,7 @@ Expected<void> TemporaryFile::nameIt(int fd)
     for (;;) {
         const QByteArray name = randomName();
         if (m_record)
-            m_record->intend(folder, m_folder, name);
+            m_record->intend(folder, m_folder, name, fd);
         if (::linkat(AT_FDCWD, procPath(fd).constData(), folder, name.constData(),
                      AT_SYMLINK_FOLLOW) == 0) {
             m_name = name;

@@ -20,8 +20,10 @@ public:
     explicit SaveRecord(int workFolderFd);
 
     // Before `name` is made in the open folder `folderFd` (whose path is
-    // `folderPath`, to find it again after a crash).
-    void intend(int folderFd, const QByteArray& folderPath, const QByteArray& name);
+    // `folderPath`, to find it again after a crash); with the identity of the
+    // open file `madeFd` when it exists already, unnamed, and takes the name.
+    void intend(int folderFd, const QByteArray& folderPath, const QByteArray& name,
+                int madeFd = -1);
     // Once made: the file's identity.
     void made(int folderFd, const QByteArray& name, int fd);
     // The file has its final name or was removed.

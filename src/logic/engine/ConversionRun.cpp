@@ -75,6 +75,9 @@ QPair<ItemFailure, QString> saveFailureFor(const Failure& failure, const QString
     case FailureKind::BlankArgument:
         return {ItemFailure::NoOutputFolder, {}};
     case FailureKind::SourceMissing:
+        // The result was there, but could not be read.
+        if (failure.system.failed())
+            return {ItemFailure::ResultUnreadable, failure.system.words()};
         return {ItemFailure::NotConverted, {}};
     case FailureKind::FolderNotWritable:
         return {ItemFailure::DestinationFolderNotWritable, GetFolderPart(destination)};
@@ -109,7 +112,7 @@ ItemFailure stagingFailureFor(const Failure& failure)
     case FailureKind::LinkInSharedFolder:
         return ItemFailure::Unreadable;
     default: // the copy's writing failed
-        return ItemFailure::NotConverted;
+        return ItemFailure::NotStaged;
     }
 }
 
@@ -457,15 +460,25 @@ void ConversionRun::stageItem(ErrorTrap& trap, const QString& workFolder, Item& 
         const Expected<void> staged = copyFile(item.source, stagedSource, m_record);
         if (!staged) {
             item.failure = stagingFailureFor(staged.error());
-            // What the system said of the source, when it said something.
-            if (*item.failure == ItemFailure::Unreadable && staged.error().system.failed())
-                item.failureDetail = staged.error().system.words();
+            // What the system said, when it said something.
+            if ((*item.failure == ItemFailure::Unreadable ||
+                 *item.failure == ItemFailure::NotStaged) &&
+                staged.error().system.failed())
+                item.failureDetail = staged.error().system.words(FileCall::Write);
         }
     });
     trap.step(142, [&] { KillFile(workPath(workFolder, WorkFile::Wave), events); });
     trap.step(144, [&] { KillFile(workPath(workFolder, WorkFile::Result), events); });
     trap.step(146, [&] { KillFile(sentinel, events); });
-    item.probe = probeOggVorbis(stagedSource);
+    if (!item.failure) {
+        const MappedFile staged(stagedSource);
+        if (staged.isOpen()) {
+            item.probe = probeOggVorbisData(staged.view());
+        } else {
+            item.failure = ItemFailure::StagedUnreadable;
+            item.failureDetail = staged.state().error().text();
+        }
+    }
     // Read now: the script deletes the staged copy when it is done.
     if (item.probe.isVorbis)
         item.tags = readOggVorbisTags(stagedSource, tagModuleFolder());
@@ -590,9 +603,20 @@ void ConversionRun::saveResult(ErrorTrap& trap, const QString& workFolder, Item&
     // Only a result without audio is refused: one that holds less or clearly
     // more than its source is kept, never over an earlier file, and named in
     // the closing message.
+    std::optional<double> resultSeconds;
+    if (item.probe.isVorbis && item.probe.hasAudio) {
+        const MappedFile made(result);
+        // A result the encoder made, that cannot be read: say why.
+        if (!made.isOpen() && made.state().error().kind != FailureKind::Missing) {
+            item.failure = ItemFailure::ResultUnreadable;
+            item.failureDetail = made.state().error().text();
+            return;
+        }
+        resultSeconds = mp3DurationOf(made.view());
+    }
     const ResultJudgement judgement =
         item.probe.isVorbis && item.probe.hasAudio
-            ? judgeResult(item.probe.certainSeconds, mp3Duration(result), item.probe.exactSeconds)
+            ? judgeResult(item.probe.certainSeconds, resultSeconds, item.probe.exactSeconds)
             : ResultJudgement{};
     if (judgement.verdict == ResultVerdict::NoAudio) {
         whyNotConverted(item);
@@ -644,7 +668,7 @@ bool ConversionRun::tagResult(const QString& result, const ResultJudgement& judg
 {
     if (item.tags.isEmpty())
         return true;
-    const Expected<void> written = writeMp3Tags(item.tags, result, tagModuleFolder());
+    const Expected<void> written = writeMp3Tags(item.tags, result, tagModuleFolder(), m_record);
     // Refused before the file was touched: the music goes without them.
     if (!written && written.error().kind == FailureKind::TooLarge) {
         item.tags.lost << QStringLiteral(

@@ -64,7 +64,12 @@ QString velloran::describe(ItemFailure failure, const QString& detail)
         return QStringLiteral("the conversion tools could not be written to the work folder: ") +
                detail;
     case ItemFailure::ResultUnreadable:
-        return QStringLiteral("the tagged result could not be read again: ") + detail;
+        return QStringLiteral("the result could not be read: ") + detail;
+    case ItemFailure::StagedUnreadable:
+        return QStringLiteral("its copy in the work folder could not be read: ") + detail;
+    case ItemFailure::NotStaged:
+        return QStringLiteral("it could not be copied to the work folder: ") +
+               (detail.isEmpty() ? QStringLiteral("writing failed") : detail);
     case ItemFailure::ToolsStopped:
         return QStringLiteral("the conversion tools were stopped (signal %1)").arg(detail);
     case ItemFailure::DestinationLinkInSharedFolder:

@@ -35,6 +35,8 @@ enum class ItemFailure
     ToolsStopped,
     ToolsNotWritten,
     ResultUnreadable,
+    NotStaged,
+    StagedUnreadable,
 };
 
 // In plain words; `detail` names the folder a failure concerns, why a source

@@ -6,7 +6,7 @@ using namespace velloran;
 
 namespace {
 using ReadTags = void (*)(const QString*, SourceTags*);
-using WriteTags = void (*)(const SourceTags*, const QString*, Expected<void>*);
+using WriteTags = void (*)(const SourceTags*, const QString*, SaveRecord*, Expected<void>*);
 
 // The tag carrier beside the interpreter, loaded on first use and kept.
 struct TagModule
@@ -45,13 +45,13 @@ SourceTags velloran::readOggVorbisTags(const QString& path, const QString& modul
 }
 
 Expected<void> velloran::writeMp3Tags(const SourceTags& tags, const QString& mp3Path,
-                                      const QString& moduleFolder)
+                                      const QString& moduleFolder, SaveRecord* record)
 {
     const WriteTags write = tagModule(moduleFolder).write;
     if (!write)
         return Unexpected{Failure::because(FailureKind::NoModule,
                                            QString::fromLatin1(TagWriteFailure::NoModule))};
     Expected<void> written;
-    write(&tags, &mp3Path, &written);
+    write(&tags, &mp3Path, record, &written);
     return written;
 }

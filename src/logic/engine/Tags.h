@@ -10,6 +10,8 @@
 
 namespace velloran {
 
+class SaveRecord;
+
 // An attached picture as a Vorbis comment carries it.
 struct TagPicture
 {
@@ -51,8 +53,9 @@ inline constexpr auto Short = "The file holds %1 bytes instead of %2.";
 // plain ASCII), in the frames MusicBrainz Picard gives the fields, which
 // taggers and players look for, and as ID3v1.1 in Latin-1, other scripts
 // transliterated. The MP3 is replaced only by a complete copy; the reason
-// when it could not be written.
+// when it could not be written. A named temporary file goes in `record`
+// first, so that what a kill leaves is removed later.
 Expected<void> writeMp3Tags(const SourceTags& tags, const QString& mp3Path,
-                            const QString& moduleFolder);
+                            const QString& moduleFolder, SaveRecord* record = nullptr);
 
 } // namespace velloran

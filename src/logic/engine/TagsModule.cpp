@@ -1322,7 +1322,7 @@ QByteArrayView audioOf(QByteArrayView file)
     return file.sliced(begin, end - begin);
 }
 
-Expected<void> writeTags(const SourceTags& tags, const QString& mp3Path)
+Expected<void> writeTags(const SourceTags& tags, const QString& mp3Path, SaveRecord* record)
 {
     const Id3Plan plan = planFor(tags);
     TagLib::ID3v2::Tag full;
@@ -1356,7 +1356,7 @@ Expected<void> writeTags(const SourceTags& tags, const QString& mp3Path)
     // Written beside the result and put in its place only when whole, as every
     // save is; unnamed until then where the drive allows, so a kill leaves nothing.
     const QFileInfo result(mp3Path);
-    TemporaryFile target(result.path());
+    TemporaryFile target(result.path(), record);
     if (!target.file().isOpen())
         return Unexpected{Failure::of(target.error().system, FileCall::Write)};
     const bool hasTag = !frames.isEmpty() || !tags.pictures.isEmpty();
@@ -1412,7 +1412,7 @@ extern "C" Q_DECL_EXPORT void velloranReadTags(const QString* path, SourceTags* 
 }
 
 extern "C" Q_DECL_EXPORT void velloranWriteTags(const SourceTags* tags, const QString* mp3Path,
-                                                Expected<void>* result)
+                                                SaveRecord* record, Expected<void>* result)
 {
-    *result = writeTags(*tags, *mp3Path);
+    *result = writeTags(*tags, *mp3Path, record);
 }

@@ -269,7 +269,10 @@ Expected<void> FsoCopyFile(const QString& source, const QString& requested, Save
         return refused(FailureKind::BrokenLink);
     // Renaming over a file needs only the folder's permission: ask whether this
     // user may write the file itself, and keep the owner's bit for root too.
-    if (replacing && (target.readOnly || !mayWrite(destination)))
+    const Expected<bool> writable = replacing ? mayWrite(destination) : Expected<bool>(true);
+    if (!writable)
+        return writeFailure(writable.error().system);
+    if (replacing && (target.readOnly || !*writable))
         return refused(FailureKind::ReadOnlyFile);
 
     FileHandle in = FileHandle::openForReading(source);
