@@ -280,14 +280,21 @@ SaveRecord::SaveRecord(int workFolderFd) : m_folder(workFolderFd) {}
 
 void SaveRecord::append(const QByteArray& line)
 {
-    const int fd = ::openat(m_folder, kRecordName,
-                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    appendTo(kRecordName, line, false);
+}
+
+void SaveRecord::appendTo(const char* record, const QByteArray& line, bool toDisk)
+{
+    const int fd =
+        ::openat(m_folder, record, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     // One write, so that a line is never mixed with another's.
     const QByteArray whole = line + '\n';
     while (::write(fd, whole.constData(), size_t(whole.size())) < 0 && errno == EINTR) {
     }
+    if (toDisk)
+        ::fsync(fd);
     ::close(fd);
 }
 
@@ -355,16 +362,8 @@ void SaveRecord::removeLeftovers()
 
 void SaveRecord::appendEarlier(const QByteArray& line)
 {
-    const int fd = ::openat(m_folder, kEarlierRecordName,
-                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    const QByteArray whole = line + '\n';
-    while (::write(fd, whole.constData(), size_t(whole.size())) < 0 && errno == EINTR) {
-    }
     // On the disk before the file is written over.
-    ::fsync(fd);
-    ::close(fd);
+    appendTo(kEarlierRecordName, line, true);
 }
 
 Expected<QByteArray> SaveRecord::keepEarlier(const FileHandle& file, const QString& path)

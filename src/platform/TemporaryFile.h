@@ -48,6 +48,8 @@ public:
 
 private:
     void append(const QByteArray& line);
+    // One line at the end of the record file `record`; synced when `toDisk`.
+    void appendTo(const char* record, const QByteArray& line, bool toDisk);
     void appendEarlier(const QByteArray& line);
     void putBackLeftEarlier();
 

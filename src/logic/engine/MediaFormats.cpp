@@ -106,16 +106,13 @@ std::optional<OggPage> OggPageReader::next()
     return std::nullopt;
 }
 
-QList<QByteArray> vorbisHeaderPackets(QByteArrayView data, int count)
+std::optional<QList<QByteArrayView>> vorbisHeaderPacket(QByteArrayView data, int index)
 {
-    QList<QByteArray> packets;
     OggPageReader pages(data);
     std::optional<quint32> serial;
-    QByteArray packet;
-    while (packets.size() < count) {
-        const std::optional<OggPage> page = pages.next();
-        if (!page)
-            break;
+    QList<QByteArrayView> pieces;
+    int packet = 0;
+    while (const std::optional<OggPage> page = pages.next()) {
         if (!serial) {
             if (!page->beginsStream || !page->firstPacket.startsWith("\x01vorbis"))
                 continue;
@@ -126,16 +123,14 @@ QList<QByteArray> vorbisHeaderPackets(QByteArrayView data, int count)
         qsizetype at = 0;
         for (const char size : page->lacing) {
             const auto length = qsizetype(uchar(size));
-            packet.append(page->body.sliced(at, length));
+            if (packet == index && length > 0)
+                pieces.append(page->body.sliced(at, length));
             at += length;
-            if (length < 255) {
-                packets.append(std::exchange(packet, {}));
-                if (packets.size() == count)
-                    break;
-            }
+            if (length < 255 && packet++ == index)
+                return pieces;
         }
     }
-    return packets;
+    return std::nullopt;
 }
 
 qsizetype id3v2Length(const uchar* h, qsizetype available)

@@ -48,10 +48,11 @@ private:
     bool m_cut = false;
 };
 
-// The first `count` packets of the file's first Vorbis stream (the first
-// stream whose first packet is a Vorbis identification header), as the page
-// reader finds them; fewer when the data ends or the stream breaks off first.
-QList<QByteArray> vorbisHeaderPackets(QByteArrayView data, int count);
+// The packet `index` (0 the identification header, 1 the comments) of the
+// file's first Vorbis stream (the first stream whose first packet is a Vorbis
+// identification header), as the page reader finds it: its pieces, left where
+// they lie. Nothing when the data ends or the stream breaks off first.
+std::optional<QList<QByteArrayView>> vorbisHeaderPacket(QByteArrayView data, int index);
 
 // The bytes an ID3v2 tag at h takes, footer included; 0 when there is none.
 qsizetype id3v2Length(const uchar* h, qsizetype available);

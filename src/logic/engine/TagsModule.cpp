@@ -103,35 +103,6 @@ private:
     qsizetype m_left = 0;
 };
 
-// The second packet of the first Vorbis stream, as vorbisHeaderPackets finds
-// it, left where it lies.
-std::optional<PacketPieces> commentPacket(QByteArrayView data)
-{
-    media::OggPageReader pages(data);
-    std::optional<quint32> serial;
-    PacketPieces packet;
-    int packets = 0;
-    while (const std::optional<media::OggPage> page = pages.next()) {
-        if (!serial) {
-            if (!page->beginsStream || !page->firstPacket.startsWith("\x01vorbis"))
-                continue;
-            serial = page->serial;
-        } else if (page->serial != *serial) {
-            continue;
-        }
-        qsizetype at = 0;
-        for (const char size : page->lacing) {
-            const auto length = qsizetype(uchar(size));
-            if (packets == 1)
-                packet.append(page->body.sliced(at, length));
-            at += length;
-            if (length < 255 && ++packets == 2)
-                return packet;
-        }
-    }
-    return std::nullopt;
-}
-
 // The comment header of an Ogg Vorbis file, found as the result check finds
 // the file's pages; nothing when the file is not one or is damaged before its
 // comments end. A value too large is never copied.
@@ -140,50 +111,53 @@ std::optional<CommentHeader> readCommentHeader(const QString& path)
     const MappedFile file(path);
     if (!file.isOpen())
         return std::nullopt;
-    std::optional<PacketPieces> packet = commentPacket(file.view());
-    if (!packet)
+    const std::optional<QList<QByteArrayView>> pieces = media::vorbisHeaderPacket(file.view(), 1);
+    if (!pieces)
         return std::nullopt;
+    PacketPieces packet;
+    for (const QByteArrayView piece : *pieces)
+        packet.append(piece);
     CommentHeader header;
     QByteArray& out = header.bytes;
-    packet->take(7, &out);
+    packet.take(7, &out);
     if (!out.startsWith("\x03vorbis"))
         return std::nullopt;
     // What does not add up is copied as it is, for the parser to name.
     const auto rest = [&] {
-        packet->take(packet->left(), &out);
+        packet.take(packet.left(), &out);
         return std::move(header);
     };
-    const std::optional<quint32> vendor = packet->number(out);
+    const std::optional<quint32> vendor = packet.number(out);
     if (!vendor)
         return rest();
     // The encoder's name is no tag: one too large is passed over.
-    if (*vendor > kLargestText && *vendor <= packet->left()) {
+    if (*vendor > kLargestText && *vendor <= packet.left()) {
         qToLittleEndian<quint32>(0, out.data() + out.size() - 4);
-        packet->take(*vendor, nullptr);
+        packet.take(*vendor, nullptr);
     } else {
-        packet->take(*vendor, &out);
+        packet.take(*vendor, &out);
     }
-    const std::optional<quint32> count = packet->number(out);
+    const std::optional<quint32> count = packet.number(out);
     if (!count)
         return rest();
     for (quint32 k = 0; k < *count; ++k) {
         const qsizetype lengthAt = out.size();
-        const std::optional<quint32> length = packet->number(out);
-        if (!length || *length > packet->left())
+        const std::optional<quint32> length = packet.number(out);
+        if (!length || *length > packet.left())
             return rest();
         if (*length <= kLargestText) {
-            packet->take(*length, &out);
+            packet.take(*length, &out);
             continue;
         }
         const qsizetype startAt = out.size();
-        packet->take(kKeptOfTooLarge, &out);
+        packet.take(kKeptOfTooLarge, &out);
         const QByteArrayView start = QByteArrayView(out).sliced(startAt);
         const bool picture = start.toByteArray().toUpper().startsWith("METADATA_BLOCK_PICTURE=");
         if (picture && *length <= kLargestPicture) {
-            packet->take(*length - kKeptOfTooLarge, &out);
+            packet.take(*length - kKeptOfTooLarge, &out);
             continue;
         }
-        packet->take(*length - kKeptOfTooLarge, nullptr);
+        packet.take(*length - kKeptOfTooLarge, nullptr);
         qToLittleEndian<quint32>(quint32(kKeptOfTooLarge), out.data() + lengthAt);
         header.tooLarge.insert(k, *length);
     }
@@ -707,7 +681,7 @@ struct Fields
 // A frame of the tag to be: its ID, its description (a TXXX's, COMM's or
 // USLT's; a UFID's owner, a POPM's e-mail address) and its texts (an IPLS's:
 // role and name in turn; a POPM's: the rating).
-struct FrameSpec
+struct PlannedFrame
 {
     QByteArray id;
     QString description;
@@ -718,7 +692,7 @@ struct FrameSpec
 // named with its field and why.
 struct Id3Plan
 {
-    QList<FrameSpec> frames;
+    QList<PlannedFrame> frames;
     QStringList lost;
 };
 
@@ -1069,14 +1043,15 @@ struct Id3v23TextFrame final : TagLib::ID3v2::TextIdentificationFrame
     }
 };
 
-std::unique_ptr<TagLib::ID3v2::Frame> frameOf(const FrameSpec& spec)
+std::unique_ptr<TagLib::ID3v2::Frame> frameOf(const PlannedFrame& planned)
 {
     using namespace TagLib::ID3v2;
-    const TagLib::ByteVector id(spec.id.constData(), uint(spec.id.size()));
-    const TagLib::String text = toTag(joined(spec.texts));
-    const TagLib::String description = toTag(spec.description);
-    const TagLib::String::Type encoding = encodingFor(QStringList(spec.texts) << spec.description);
-    if (spec.id == "TXXX")
+    const TagLib::ByteVector id(planned.id.constData(), uint(planned.id.size()));
+    const TagLib::String text = toTag(joined(planned.texts));
+    const TagLib::String description = toTag(planned.description);
+    const TagLib::String::Type encoding =
+        encodingFor(QStringList(planned.texts) << planned.description);
+    if (planned.id == "TXXX")
         return std::make_unique<UserTextIdentificationFrame>(description, text, encoding);
     // Comments and lyrics in English, as players ask for them.
     const auto inEnglish = [&](auto frame) {
@@ -1085,34 +1060,34 @@ std::unique_ptr<TagLib::ID3v2::Frame> frameOf(const FrameSpec& spec)
         frame->setText(text);
         return frame;
     };
-    if (spec.id == "COMM")
+    if (planned.id == "COMM")
         return inEnglish(std::make_unique<CommentsFrame>(encoding));
-    if (spec.id == "USLT")
+    if (planned.id == "USLT")
         return inEnglish(std::make_unique<UnsynchronizedLyricsFrame>(encoding));
-    if (spec.id == "UFID") {
-        const QByteArray identifier = spec.texts.first().toUtf8();
+    if (planned.id == "UFID") {
+        const QByteArray identifier = planned.texts.first().toUtf8();
         return std::make_unique<UniqueFileIdentifierFrame>(
             description, TagLib::ByteVector(identifier.constData(), uint(identifier.size())));
     }
-    if (spec.id == "POPM") {
+    if (planned.id == "POPM") {
         auto frame = std::make_unique<PopularimeterFrame>();
         frame->setEmail(description);
-        frame->setRating(spec.texts.first().toInt());
+        frame->setRating(planned.texts.first().toInt());
         return frame;
     }
-    if (spec.id.startsWith('W')) {
+    if (planned.id.startsWith('W')) {
         auto frame = std::make_unique<UrlLinkFrame>(id);
         frame->setUrl(text);
         return frame;
     }
     std::unique_ptr<TextIdentificationFrame> frame;
-    if (spec.id == "TSST")
+    if (planned.id == "TSST")
         frame = std::make_unique<Id3v23TextFrame>(id, encoding);
     else
         frame = std::make_unique<TextIdentificationFrame>(id, encoding);
-    if (spec.id == "IPLS") {
+    if (planned.id == "IPLS") {
         TagLib::StringList people;
-        for (const QString& field : spec.texts)
+        for (const QString& field : planned.texts)
             people.append(toTag(field));
         frame->setText(people);
     } else {
@@ -1241,8 +1216,8 @@ TagLib::String forId3v1(const QString& source)
 TagLib::ByteVector id3v1Of(const Id3Plan& plan)
 {
     const auto frameText = [&plan](const char* id) -> QString {
-        const FrameSpec* found = nullptr;
-        for (const FrameSpec& frame : plan.frames) {
+        const PlannedFrame* found = nullptr;
+        for (const PlannedFrame& frame : plan.frames) {
             // A comment without a description comes first.
             if (frame.id == id &&
                 (!found || (!found->description.isEmpty() && frame.description.isEmpty())))
@@ -1327,9 +1302,9 @@ Expected<void> writeTags(const SourceTags& tags, const QString& mp3Path, SaveRec
     const Id3Plan plan = planFor(tags);
     TagLib::ID3v2::Tag full;
     QByteArray ownFrames;
-    for (const FrameSpec& spec : plan.frames) {
-        std::unique_ptr<TagLib::ID3v2::Frame> frame = frameOf(spec);
-        if (spec.id == "TSST") {
+    for (const PlannedFrame& planned : plan.frames) {
+        std::unique_ptr<TagLib::ID3v2::Frame> frame = frameOf(planned);
+        if (planned.id == "TSST") {
             const TagLib::ByteVector rendered = frame->render();
             ownFrames.append(rendered.data(), int(rendered.size()));
         } else {
