@@ -3,8 +3,10 @@
 #include "support/TempSettings.h"
 #include "support/WindowFixture.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void runOnTheWindow();
     void windowStaysUsableButListIsGuarded();
     void shippedSamplesConvert();
+    void accessibleActionsActAsClicks();
 
 private:
     void selectRow(int row);
@@ -142,3 +145,35 @@ void TestConversionWindow::shippedSamplesConvert()
 
 QTEST_MAIN(TestConversionWindow)
 #include "tst_conversion_window.moc"
+
+// A screen reader's actions are the controls' clicks: the option chosen with
+// Toggle is the one the run saves by, and Press starts it.
+void TestConversionWindow::accessibleActionsActAsClicks()
+{
+    Form1& form = fixture->form();
+    QVERIFY(AudioFixtures::writeOgg(tree->path("in/a.ogg"), 0.5));
+    form.fileList().append(tree->path("in/a.ogg"));
+    const auto act = [this](const char* control, const QString& action) {
+        QAccessibleInterface* access =
+            QAccessible::queryAccessibleInterface(fixture->control<QWidget>(control));
+        QVERIFY(access && access->actionInterface());
+        QVERIFY2(access->actionInterface()->actionNames().contains(action), control);
+        access->actionInterface()->doAction(action);
+    };
+    const struct
+    {
+        const char* option;
+        const char* result;
+        const char* notThere;
+    } choices[] = {{"Option2", "in/a.mp3", "out/a.mp3"}, {"Option1", "out/a.mp3", nullptr}};
+    for (const auto& choice : choices) {
+        fixture->ui.boxes.clear();
+        act(choice.option, QAccessibleActionInterface::toggleAction());
+        QVERIFY(fixture->control<QRadioButton>(choice.option)->isChecked());
+        act("PushButton2", QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(fixture->ui.boxTexts(), QStringList{"Done."});
+        QVERIFY2(QFile::exists(tree->path(choice.result)), choice.result);
+        if (choice.notThere)
+            QVERIFY2(!QFile::exists(tree->path(choice.notThere)), choice.notThere);
+    }
+}

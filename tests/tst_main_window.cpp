@@ -1,5 +1,6 @@
+#include "app/Accessibility.h"
 #include "app/Form1.h"
-#include "app/GroupBoxFrameStyle.h"
+#include "app/ProgramStyle.h"
 #include "app/ProgressBar.h"
 #include "app/WindowPlacement.h"
 #include "logic/contracts/ErrorTrap.h"
@@ -25,9 +26,11 @@ using namespace velloran;
 
 namespace {
 
-QRect twips(int left, int top, int width, int height)
+// A designed rectangle in twips, 15 to a pixel, on a window shrunk by `scale`.
+QRect twips(int left, int top, int width, int height, qreal scale = 1)
 {
-    return {qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0)};
+    const auto pixels = [scale](int value) { return qRound(value * scale / 15.0); };
+    return {pixels(left), pixels(top), pixels(width), pixels(height)};
 }
 
 QString captionOf(const QWidget* widget)
@@ -91,36 +94,39 @@ QPalette darkScheme()
 
 const QString kFormLoadTag = QStringLiteral("in Kestrune2021/08/31.Form1.Form_Load ");
 
-// The descriptions that assistive technology is told of, while a test listens.
-class DescriptionEvents final
+// What assistive technology is told of, while a test listens: changes of
+// description with the new one, and objects shown with their names.
+class AccessibleEvents final
 {
 public:
-    DescriptionEvents()
+    AccessibleEvents()
     {
         s_heard.clear();
         m_previous = QAccessible::installUpdateHandler(&record);
     }
-    ~DescriptionEvents() { QAccessible::installUpdateHandler(m_previous); }
-    DescriptionEvents(const DescriptionEvents&) = delete;
-    DescriptionEvents& operator=(const DescriptionEvents&) = delete;
+    ~AccessibleEvents() { QAccessible::installUpdateHandler(m_previous); }
+    AccessibleEvents(const AccessibleEvents&) = delete;
+    AccessibleEvents& operator=(const AccessibleEvents&) = delete;
 
     static QStringList of(const QObject* object)
     {
         QStringList heard;
-        for (const auto& [source, description] : std::as_const(s_heard))
+        for (const auto& [source, text] : std::as_const(s_heard))
             if (source == object)
-                heard << description;
+                heard << text;
         return heard;
     }
 
 private:
     static void record(QAccessibleEvent* event)
     {
-        if (event->type() != QAccessible::DescriptionChanged)
-            return;
         const QAccessibleInterface* access = event->accessibleInterface();
-        s_heard.append(
-            {event->object(), access ? access->text(QAccessible::Description) : QString()});
+        if (!access)
+            return;
+        if (event->type() == QAccessible::DescriptionChanged)
+            s_heard.append({event->object(), access->text(QAccessible::Description)});
+        else if (event->type() == QAccessible::ObjectShow)
+            s_heard.append({event->object(), access->text(QAccessible::Name)});
     }
 
     inline static QList<std::pair<const QObject*, QString>> s_heard;
@@ -154,6 +160,7 @@ private Q_SLOTS:
     void controlsAreNamedForAssistiveTechnology();
     void everyControlHasAnAccessibleName();
     void progressTextChangesAreAnnounced();
+    void eachFileIsAnnouncedWhereverTheFocusIs();
     void buttonsPressOnEnter_data();
     void buttonsPressOnEnter();
     void emptyListShowsItsFocus();
@@ -162,6 +169,8 @@ private Q_SLOTS:
     void groupBoxFramesMatchFusion();
     void darkSchemeKeepsTextReadable_data();
     void darkSchemeKeepsTextReadable();
+    void focusStandsOutThreeToOne_data();
+    void focusStandsOutThreeToOne();
 
     void firstStartWithEmptyStore();
     void storedOptionsAreRestored_data();
@@ -205,39 +214,40 @@ void TestMainWindow::controlLayout_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<qreal>("points");
     const qreal button = 11.25;
+    // In twips, as designed; the window may be shrunk to fit a small screen.
     QTest::newRow("ListView1") << "ListView1"
-                               << "Form1" << twips(120, 120, 7800, 2535) << "" << 9.0;
+                               << "Form1" << QRect(120, 120, 7800, 2535) << "" << 9.0;
     QTest::newRow("PushButton1") << "PushButton1"
-                                 << "Form1" << twips(120, 2750, 3840, 405) << "Add OGG File(s)"
+                                 << "Form1" << QRect(120, 2750, 3840, 405) << "Add OGG File(s)"
                                  << button;
     QTest::newRow("PushButton3") << "PushButton3"
-                                 << "Form1" << twips(4080, 2750, 3840, 405)
+                                 << "Form1" << QRect(4080, 2750, 3840, 405)
                                  << "Add All OGG File(s) In Folder" << button;
     QTest::newRow("PushButton7") << "PushButton7"
-                                 << "Form1" << twips(120, 3260, 3840, 405) << "Clear List"
+                                 << "Form1" << QRect(120, 3260, 3840, 405) << "Clear List"
                                  << button;
     QTest::newRow("PushButton8") << "PushButton8"
-                                 << "Form1" << twips(4080, 3260, 3840, 405)
+                                 << "Form1" << QRect(4080, 3260, 3840, 405)
                                  << "Load Sample/Example Files" << button;
     QTest::newRow("Frame5") << "Frame5"
-                            << "Form1" << twips(120, 3720, 7800, 1815) << "Save Option" << 9.0;
+                            << "Form1" << QRect(120, 3720, 7800, 1815) << "Save Option" << 9.0;
     QTest::newRow("Option1") << "Option1"
-                             << "Frame5" << twips(240, 300, 3615, 255)
+                             << "Frame5" << QRect(240, 300, 3615, 255)
                              << "Save results to this folder:" << 9.0;
     QTest::newRow("Frame1") << "Frame1"
-                            << "Frame5" << twips(480, 510, 6840, 810) << "" << 9.0;
+                            << "Frame5" << QRect(480, 510, 6840, 810) << "" << 9.0;
     QTest::newRow("Text1") << "Text1"
-                           << "Frame1" << twips(240, 300, 5670, 345) << "" << 9.0;
+                           << "Frame1" << QRect(240, 300, 5670, 345) << "" << 9.0;
     QTest::newRow("PushButton4") << "PushButton4"
-                                 << "Frame1" << twips(6000, 300, 600, 345) << "..." << button;
+                                 << "Frame1" << QRect(6000, 300, 600, 345) << "..." << button;
     QTest::newRow("Option2") << "Option2"
-                             << "Frame5" << twips(240, 1410, 3615, 255)
+                             << "Frame5" << QRect(240, 1410, 3615, 255)
                              << "Save results in folder of original file" << 9.0;
     QTest::newRow("PushButton2") << "PushButton2"
-                                 << "Form1" << twips(120, 5650, 7800, 405) << "Start Converting"
+                                 << "Form1" << QRect(120, 5650, 7800, 405) << "Start Converting"
                                  << button;
     QTest::newRow("ProgressBar1") << "ProgressBar1"
-                                  << "Form1" << twips(120, 6170, 7800, 405) << "Progress Bar"
+                                  << "Form1" << QRect(120, 6170, 7800, 405) << "Progress Bar"
                                   << 9.0;
 }
 
@@ -248,15 +258,33 @@ void TestMainWindow::controlLayout()
     QFETCH(QRect, geometry);
     QFETCH(QString, caption);
     QFETCH(qreal, points);
-    start();
+    const qreal scale = start().layoutScale();
     const QWidget* widget = control<QWidget>(name.toLatin1().constData());
     QCOMPARE(widget->parentWidget()->objectName(), container);
-    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(widget->geometry(),
+             twips(geometry.x(), geometry.y(), geometry.width(), geometry.height(), scale));
     QCOMPARE(captionOf(widget), caption);
     QCOMPARE(widget->font().family(), QStringLiteral("Arial"));
     QVERIFY(widget->font().bold());
-    QCOMPARE(widget->font().pointSizeF(), points);
+    QCOMPARE(widget->font().pointSizeF(), points * scale);
     QVERIFY(widget->isVisible());
+    // Shrunk or not, a button's caption is whole.
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const bool isOption = qobject_cast<const QRadioButton*>(button);
+        const QRect room = button->style()->subElementRect(isOption ? QStyle::SE_RadioButtonContents
+                                                                    : QStyle::SE_PushButtonContents,
+                                                           &option, button);
+        const QFontMetrics metrics(button->font());
+        QVERIFY2(metrics.horizontalAdvance(caption) <= room.width() &&
+                     metrics.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 wide, %2 high in %3x%4")
+                                .arg(metrics.horizontalAdvance(caption))
+                                .arg(metrics.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    }
 }
 
 void TestMainWindow::windowAfterStart()
@@ -265,16 +293,34 @@ void TestMainWindow::windowAfterStart()
     QCOMPARE(window.windowTitle(), QStringLiteral("Velloran"));
     QCOMPARE(m_fixture->applicationTitle.text(), QStringLiteral("Velloran"));
     QVERIFY(!window.windowIcon().isNull());
-    QCOMPARE(window.size(), QSize(536, 446));
+    const qreal scale = window.layoutScale();
+    QCOMPARE(window.size(), twips(0, 0, 8040, 6690, scale).size());
     QCOMPARE(window.minimumSize(), window.size());
     QCOMPARE(window.maximumSize(), window.size());
-    QCOMPARE(window.font().pointSizeF(), 9.0);
-    // Centred in the work area, but with the title bar on the screen when
-    // the screen is too small (the runs at a scale of 2).
+    QCOMPARE(window.font().pointSizeF(), 9.0 * scale);
+    // As designed where the screen takes it; else shrunk, by no more than it
+    // must, to fit whole in the work area, centred (the runs at a scale of 2,
+    // and 1366x768 at 2).
     const QRect available = window.screen()->availableGeometry();
     const QRect frame = window.frameGeometry();
-    QVERIFY2(available.contains(frame.topLeft()),
-             qPrintable(QStringLiteral("frame at %1,%2").arg(frame.left()).arg(frame.top())));
+    const QSize frameExtra = frame.size() - window.size();
+    QVERIFY2(scale == 1 || available.contains(frame),
+             qPrintable(QStringLiteral("frame %1x%2 at %3,%4 at a scale of %5")
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(frame.left())
+                            .arg(frame.top())
+                            .arg(scale)));
+    QVERIFY(available.contains(frame.topLeft()));
+    const bool designFits = available.width() >= 536 + frameExtra.width() &&
+                            available.height() >= 446 + frameExtra.height();
+    QCOMPARE(scale == 1, designFits);
+    // Before the first show the frame is guessed: a title bar of 42 device pixels.
+    const int guess = qCeil(42 / window.devicePixelRatio()) + 8;
+    if (!designFits)
+        QVERIFY2(frame.width() + guess > available.width() ||
+                     frame.height() + guess > available.height(),
+                 "shrunk more than the screen needs");
     QVERIFY(placedOnAxis(frame.left(), frame.width(), available.left(), available.width()));
     QVERIFY(placedOnAxis(frame.top(), frame.height(), available.top(), available.height()));
     for (const char* name : {"Form1", "Frame5", "Frame1", "Option1", "Option2"}) {
@@ -367,15 +413,46 @@ void TestMainWindow::progressTextChangesAreAnnounced()
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(bar);
     QCOMPARE(access->role(), QAccessible::ProgressBar);
     QCOMPARE(access->text(QAccessible::Description), QStringLiteral("Progress Bar"));
-    const DescriptionEvents events;
+    const AccessibleEvents events;
     bar->setText(QStringLiteral("Processing: a.ogg"));
     bar->setText(QStringLiteral("Processing: 100%p b.ogg"));
     bar->setText(QStringLiteral("Processing: 100%p b.ogg"));
     QCOMPARE(access->text(QAccessible::Description), QStringLiteral("Processing: 100%p b.ogg"));
     if (!QAccessible::isActive())
         QSKIP("This platform has no accessibility bridge, so no events; the run on Xvfb has one");
-    QCOMPARE(DescriptionEvents::of(bar), (QStringList{QStringLiteral("Processing: a.ogg"),
-                                                      QStringLiteral("Processing: 100%p b.ogg")}));
+    QCOMPARE(AccessibleEvents::of(bar), (QStringList{QStringLiteral("Processing: a.ogg"),
+                                                     QStringLiteral("Processing: 100%p b.ogg")}));
+}
+
+// The bar is never focused, so a screen reader does not read its changes:
+// each file is also a notification that appears, wherever the focus is. Two
+// files of one name are two announcements; the run's end withdraws it.
+void TestMainWindow::eachFileIsAnnouncedWhereverTheFocusIs()
+{
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QTRY_VERIFY(QAccessible::isActive());
+    Form1& window = start();
+    const auto* announcement = window.findChild<Announcement*>();
+    QVERIFY(announcement);
+    QAccessibleInterface* access =
+        QAccessible::queryAccessibleInterface(const_cast<Announcement*>(announcement));
+    QCOMPARE(access->role(), QAccessible::Notification);
+    QVERIFY(access->state().invisible);
+    const AccessibleEvents events;
+    ConversionRun& run = window.application().conversion();
+    const QStringList texts{QStringLiteral("Processing: a.ogg"),
+                            QStringLiteral("Processing: b.ogg"),
+                            QStringLiteral("Processing: b.ogg")};
+    for (const QString& text : texts) {
+        Q_EMIT run.progressTextChanged(text);
+        QCOMPARE(access->text(QAccessible::Name), text);
+        QVERIFY(!access->state().invisible);
+    }
+    Q_EMIT run.progressTextChanged(QLatin1String(kProgressIdleText));
+    QVERIFY(access->state().invisible);
+    if (!QAccessible::isActive())
+        QSKIP("This platform has no accessibility bridge, so no events; the run on Xvfb has one");
+    QCOMPARE(AccessibleEvents::of(announcement), texts);
 }
 
 void TestMainWindow::buttonsPressOnEnter_data()
@@ -474,8 +551,8 @@ void TestMainWindow::groupBoxFramesMatchFusion()
     const auto grab = [this] { return start().grab().toImage(); };
     QApplication::setStyle(QStringLiteral("fusion"));
     const QImage expected = grab();
-    useGroupBoxFrameStyle();
-    QVERIFY(dynamic_cast<GroupBoxFrameStyle*>(QApplication::style()));
+    useProgramStyle();
+    QVERIFY(dynamic_cast<ProgramStyle*>(QApplication::style()));
     const QImage drawn = grab();
     QApplication::setStyle(QStringLiteral("fusion"));
     // The same window, but for the frames' insides: white like the window,
@@ -490,6 +567,78 @@ void TestMainWindow::groupBoxFramesMatchFusion()
     // The frame line is drawn as Fusion draws it.
     for (int x = frame5.left() * scale; x < (frame5.left() + 2) * scale; ++x)
         QCOMPARE(drawn.pixelColor(x, inside.y()), expected.pixelColor(x, inside.y()));
+}
+
+void TestMainWindow::focusStandsOutThreeToOne_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dark");
+    for (const char* name :
+         {"ListView1", "PushButton1", "PushButton4", "PushButton2", "Option1", "Option2", "Text1"})
+        QTest::addRow("%s", name) << QString::fromLatin1(name) << false;
+    for (const char* name : {"ListView1", "PushButton2", "Text1"})
+        QTest::addRow("%s, dark scheme", name) << QString::fromLatin1(name) << true;
+}
+
+// Each control's focus indicator: the pixels that change when it takes the
+// focus differ from what they were by at least 3:1 in contrast, and they
+// are enough for a line around it.
+void TestMainWindow::focusStandsOutThreeToOne()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setPalette(before);
+        QApplication::setStyle(QStringLiteral("fusion"));
+    });
+    if (dark)
+        QApplication::setPalette(darkScheme());
+    useProgramStyle();
+    Form1& window = start();
+    window.fileList().append(QStringLiteral("/music/A track.ogg"));
+    // The folder box takes the focus only while its option is chosen.
+    control<QRadioButton>("Option1")->click();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget* widget = control<QWidget>(name.toLatin1().constData());
+    // Unfocused, a row is as the focus leaves it: selected.
+    auto* list = control<QTreeView>("ListView1");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QWidget* elsewhere =
+        control<QWidget>(name == QLatin1String("PushButton7") ? "PushButton8" : "PushButton7");
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), elsewhere);
+    const QImage unfocused = widget->grab().toImage();
+    widget->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), widget);
+    const QImage focused = widget->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](qreal c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    qsizetype strong = 0;
+    qreal best = 1;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            const qreal a = luminance(focused.pixelColor(x, y));
+            const qreal b = luminance(unfocused.pixelColor(x, y));
+            const qreal ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            best = std::max(best, ratio);
+            if (ratio >= 3)
+                ++strong;
+        }
+    }
+    // A line one pixel wide all round the control, or two wide round half of it.
+    const qsizetype ring = 2 * (focused.width() + focused.height());
+    QVERIFY2(strong >= ring, qPrintable(QStringLiteral("%1 pixels at 3:1 of %2 wanted; the best "
+                                                       "contrast is %3:1")
+                                            .arg(strong)
+                                            .arg(ring)
+                                            .arg(best, 0, 'f', 2)));
 }
 
 void TestMainWindow::darkSchemeKeepsTextReadable_data()

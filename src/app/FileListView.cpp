@@ -1,5 +1,6 @@
 #include "app/FileListView.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 using namespace velloran;
@@ -31,6 +32,18 @@ void FileListView::focusInEvent(QFocusEvent* event)
 {
     QTreeView::focusInEvent(event);
     viewport()->update();
+    // Arriving by keyboard, the row the keys act on is selected: a screen
+    // reader then reads it at once, and the first Down goes to the second
+    // row from a first row that was heard.
+    if (event->reason() == Qt::MouseFocusReason || !model() || !selectionModel() ||
+        selectionModel()->hasSelection())
+        return;
+    QModelIndex current = currentIndex();
+    if (!current.isValid())
+        current = model()->index(0, 0, rootIndex());
+    if (current.isValid())
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
 }
 
 void FileListView::focusOutEvent(QFocusEvent* event)

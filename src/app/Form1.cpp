@@ -28,6 +28,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QtMath>
 #include <QTreeView>
 
 using namespace velloran;
@@ -41,16 +44,11 @@ const auto kListToolTip =
     QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line to "
                    "right and out of window to reveal full names.");
 
-// The design measures in twips, 15 to a pixel at 96 dots per inch.
-int twips(int value)
-{
-    return qRound(value / 15.0);
-}
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return {twips(left), twips(top), twips(width), twips(height)};
-}
+constexpr int kDesignWidth = 8040;
+constexpr int kDesignHeight = 6690;
+constexpr int kListColumnWidth = 7000;
+constexpr qreal kFormPoints = 9;
+constexpr qreal kButtonPoints = 11.25;
 
 QFont designFont(qreal points)
 {
@@ -60,37 +58,101 @@ QFont designFont(qreal points)
     return font;
 }
 
-QPushButton* pushButton(QWidget* parent, const char* name, const QString& caption,
-                        const QRect& geometry)
+} // namespace
+
+// The design measures in twips, 15 to a pixel at 96 dots per inch; on a
+// screen too small for it everything shrinks by the same scale.
+int Form1::scaled(int twipsValue) const
+{
+    return qRound(twipsValue * m_layoutScale / 15.0);
+}
+
+void Form1::place(QWidget* control, const QRect& twipsRect, qreal points)
+{
+    m_layout.append({control, twipsRect, points});
+}
+
+QPushButton* Form1::pushButton(QWidget* parent, const char* name, const QString& caption,
+                               const QRect& twipsRect)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(designFont(11.25));
+    place(button, twipsRect, kButtonPoints);
     return button;
 }
-
-} // namespace
 
 Form1::Form1(const Form1Services& services, QWidget* parent)
     : QWidget(parent), m_services(services),
       m_application(services.ui, services.settings, services.environment, services.shell,
                     services.conversionPauseMs)
 {
+    installAccessibleInterfaces();
     m_application.setOwnerWindow(this);
     createControls();
     bindState();
     connectHandlers();
     nameForAssistiveTechnology({ListView1, Text1, PushButton4, ProgressBar1});
     pressButtonsOnEnter(*this);
+    layOut(fitScale());
+    placeOnScreen(*this);
+}
+
+qreal Form1::fitScale() const
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return 1;
+    // Before the first show the window manager's frame is not known: a title
+    // bar of 40 device pixels and borders of 2 stand in for it.
+    QSize frame = frameGeometry().size() - size();
+    if (!testAttribute(Qt::WA_WState_Created) || frame.isEmpty()) {
+        const qreal ratio = shownOn->devicePixelRatio();
+        frame = QSize(qCeil(4 / ratio), qCeil(42 / ratio));
+    }
+    return velloran::layoutScale(QSize(qRound(kDesignWidth / 15.0), qRound(kDesignHeight / 15.0)),
+                                 frame, shownOn->availableGeometry());
+}
+
+void Form1::layOut(qreal scale)
+{
+    if (m_layoutApplied && scale == m_layoutScale)
+        return;
+    m_layoutScale = scale;
+    m_layoutApplied = true;
+    setFixedSize(scaled(kDesignWidth), scaled(kDesignHeight));
+    setFont(designFont(kFormPoints * scale));
+    for (const PlacedControl& placed : std::as_const(m_layout)) {
+        placed.control->setGeometry(scaled(placed.twipsRect.x()), scaled(placed.twipsRect.y()),
+                                    scaled(placed.twipsRect.width()),
+                                    scaled(placed.twipsRect.height()));
+        if (placed.points > 0)
+            placed.control->setFont(designFont(placed.points * scale));
+    }
+    if (m_columnSized)
+        ListView1->header()->resizeSection(0, scaled(kListColumnWidth));
+}
+
+// The frame is known once the window is on the screen: where it turns out
+// larger than guessed, the window shrinks to fit after all.
+void Form1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        QMetaObject::invokeMethod(this, &Form1::fitToScreen, Qt::QueuedConnection);
+}
+
+void Form1::fitToScreen()
+{
+    const qreal scale = fitScale();
+    if (scale >= m_layoutScale)
+        return;
+    layOut(scale);
     placeOnScreen(*this);
 }
 
 void Form1::createControls()
 {
     setObjectName(QStringLiteral("Form1"));
-    setFixedSize(twips(8040), twips(6690));
-    setFont(designFont(9));
     // Dark text on white whatever the desktop's scheme: a dark scheme's light
     // text would vanish on the white window and frames.
     QPalette white = palette();
@@ -103,7 +165,7 @@ void Form1::createControls()
 
     ListView1 = new FileListView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setGeometry(twipsRect(120, 120, 7800, 2535));
+    place(ListView1, QRect(120, 120, 7800, 2535));
     ListView1->setModel(&m_application.fileList());
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
@@ -125,44 +187,46 @@ void Form1::createControls()
     ListView1->viewport()->installEventFilter(this);
 
     PushButton1 = pushButton(this, "PushButton1", QStringLiteral("Add OGG File(s)"),
-                             twipsRect(120, 2750, 3840, 405));
+                             QRect(120, 2750, 3840, 405));
     PushButton3 = pushButton(this, "PushButton3", QStringLiteral("Add All OGG File(s) In Folder"),
-                             twipsRect(4080, 2750, 3840, 405));
-    PushButton7 = pushButton(this, "PushButton7", QStringLiteral("Clear List"),
-                             twipsRect(120, 3260, 3840, 405));
+                             QRect(4080, 2750, 3840, 405));
+    PushButton7 =
+        pushButton(this, "PushButton7", QStringLiteral("Clear List"), QRect(120, 3260, 3840, 405));
     PushButton8 = pushButton(this, "PushButton8", QStringLiteral("Load Sample/Example Files"),
-                             twipsRect(4080, 3260, 3840, 405));
+                             QRect(4080, 3260, 3840, 405));
 
     Frame5 = new QGroupBox(QStringLiteral("Save Option"), this);
     Frame5->setObjectName(QStringLiteral("Frame5"));
-    Frame5->setGeometry(twipsRect(120, 3720, 7800, 1815));
+    place(Frame5, QRect(120, 3720, 7800, 1815));
 
     Option1 = new QRadioButton(QStringLiteral("Save results to this folder:"), Frame5);
     Option1->setObjectName(QStringLiteral("Option1"));
-    Option1->setGeometry(twipsRect(240, 300, 3615, 255));
+    place(Option1, QRect(240, 300, 3615, 255));
 
     Frame1 = new QGroupBox(Frame5);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twipsRect(480, 510, 6840, 810));
+    place(Frame1, QRect(480, 510, 6840, 810));
 
     Text1 = new QLineEdit(Frame1);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(twipsRect(240, 300, 5670, 345));
+    place(Text1, QRect(240, 300, 5670, 345));
 
     PushButton4 =
-        pushButton(Frame1, "PushButton4", QStringLiteral("..."), twipsRect(6000, 300, 600, 345));
+        pushButton(Frame1, "PushButton4", QStringLiteral("..."), QRect(6000, 300, 600, 345));
 
     Option2 = new QRadioButton(QStringLiteral("Save results in folder of original file"), Frame5);
     Option2->setObjectName(QStringLiteral("Option2"));
-    Option2->setGeometry(twipsRect(240, 1410, 3615, 255));
+    place(Option2, QRect(240, 1410, 3615, 255));
 
     PushButton2 = pushButton(this, "PushButton2", QStringLiteral("Start Converting"),
-                             twipsRect(120, 5650, 7800, 405));
+                             QRect(120, 5650, 7800, 405));
 
     ProgressBar1 = new ProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(twipsRect(120, 6170, 7800, 405));
+    place(ProgressBar1, QRect(120, 6170, 7800, 405));
     ProgressBar1->setText(QLatin1String(kProgressIdleText));
+
+    m_announcement = new Announcement(this);
 }
 
 // The controls show what the logic holds, whoever changed it.
@@ -181,6 +245,28 @@ void Form1::bindState()
             &ProgressBar::setProgress);
     connect(&m_application.conversion(), &ConversionRun::progressTextChanged, ProgressBar1,
             &ProgressBar::setText);
+    // The bar is never focused, and a screen reader reads a change of text
+    // only in the focused control: each file is announced as it starts.
+    connect(&m_application.conversion(), &ConversionRun::progressTextChanged, m_announcement,
+            [this](const QString& text) {
+                if (text == QLatin1String(kProgressIdleText))
+                    m_announcement->withdraw();
+                else
+                    m_announcement->announce(text);
+            });
+    FileListModel* list = &m_application.fileList();
+    for (auto changed : {&FileListModel::rowsInserted, &FileListModel::rowsRemoved})
+        connect(list, changed, this, &Form1::describeList);
+    connect(list, &FileListModel::modelReset, this, &Form1::describeList);
+    describeList();
+}
+
+// Heard on entering the list, and when its length changes while it has the focus.
+void Form1::describeList()
+{
+    const int rows = m_application.fileList().count();
+    ListView1->setAccessibleDescription(rows == 1 ? QStringLiteral("1 file")
+                                                  : QStringLiteral("%1 files").arg(rows));
 }
 
 // Both options may be clear, which exclusive option buttons cannot show by
@@ -269,7 +355,10 @@ void Form1::Form_Load()
         }))
         trap.step(108, [&] { RecordSampleList(m_services.environment, m_services.settings); });
     trap.step(128, [&] { m_application.fileList().setHeaderText(kListHeader); });
-    trap.step(130, [&] { ListView1->header()->resizeSection(0, twips(7000)); });
+    trap.step(130, [&] {
+        ListView1->header()->resizeSection(0, scaled(kListColumnWidth));
+        m_columnSized = true;
+    });
     RestoreOutputOptions(trap);
 }
 

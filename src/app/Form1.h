@@ -6,7 +6,9 @@
 #include <optional>
 #include <QCursor>
 #include <QHash>
+#include <QList>
 #include <QPersistentModelIndex>
+#include <QRect>
 #include <QWidget>
 
 class QDragMoveEvent;
@@ -17,6 +19,7 @@ class QRadioButton;
 class QTreeView;
 
 namespace velloran {
+class Announcement;
 class ApplicationTitle;
 class Environment;
 class ErrorTrap;
@@ -63,14 +66,33 @@ public:
     const velloran::FileListModel& fileList() const { return m_application.fileList(); }
     velloran::BusySigns& busySigns() { return m_application.busySigns(); }
     velloran::ProgressBar* progressBar() const { return ProgressBar1; }
+    // 1 where the screen takes the designed window, less where it must shrink.
+    qreal layoutScale() const { return m_layoutScale; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    struct PlacedControl
+    {
+        QWidget* control;
+        QRect twipsRect;
+        // 0: the window's font.
+        qreal points;
+    };
+
     void createControls();
+    int scaled(int twipsValue) const;
+    void place(QWidget* control, const QRect& twipsRect, qreal points = 0);
+    QPushButton* pushButton(QWidget* parent, const char* name, const QString& caption,
+                            const QRect& twipsRect);
+    qreal fitScale() const;
+    void layOut(qreal scale);
+    void fitToScreen();
+    void describeList();
     void connectHandlers();
     void bindState();
     void showOutputOptions();
@@ -117,6 +139,12 @@ private:
     QRadioButton* Option2 = nullptr;
     QLineEdit* Text1 = nullptr;
     velloran::ProgressBar* ProgressBar1 = nullptr;
+    velloran::Announcement* m_announcement = nullptr;
+
+    QList<PlacedControl> m_layout;
+    qreal m_layoutScale = 1;
+    bool m_layoutApplied = false;
+    bool m_columnSized = false;
 
     std::optional<QCursor> m_mouseIcon;
     QHash<QObject*, velloran::PointerShape> m_hoverPointer;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Form1.h"
-#include "app/GroupBoxFrameStyle.h"
+#include "app/ProgramStyle.h"
 #include "app/QtUserInterface.h"
 #include "logic/contracts/ApplicationTitle.h"
 #include "logic/settings/SettingsStore.h"
@@ -24,7 +24,7 @@ private:
     // The style goes in place before any widget exists, so none is polished twice.
     struct Style
     {
-        Style() { useGroupBoxFrameStyle(); }
+        Style() { useProgramStyle(); }
     } m_style;
     ApplicationTitle m_applicationTitle;
     QtUserInterface m_ui;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
 using namespace velloran;
@@ -48,6 +49,49 @@ QWidget* ownerOrActive(QObject* owner)
     return window ? window : QApplication::activeWindow();
 }
 
+// The window a dialog returns to: its owner's, else the program's window on
+// the screen (a box raised while none was active has no owner).
+QWidget* returnWindow(const QDialog& dialog)
+{
+    if (QWidget* owner = dialog.parentWidget())
+        return owner->window();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != &dialog && window->isVisible() && !qobject_cast<QDialog*>(window))
+            return window;
+    }
+    return nullptr;
+}
+
+bool takesFocus(const QWidget* control)
+{
+    return control && control->isVisible() && control->isEnabled();
+}
+
+// Runs a dialog and gives the keyboard back to where it was. The window
+// manager hands the focus back to the owner when a dialog closes, but not
+// always in time for Qt to hear of it (a screen reader's key grab in
+// between): the window then shows as active and no control takes a key.
+int execReturningFocus(QDialog& dialog)
+{
+    const QPointer<QWidget> window = returnWindow(dialog);
+    const QPointer<QWidget> focused = window ? window->focusWidget() : nullptr;
+    const int answer = dialog.exec();
+    if (!window || !window->isVisible())
+        return answer;
+    QWidget* control = focused.data();
+    if (!takesFocus(control))
+        control = window->focusWidget();
+    for (QWidget* next = window->nextInFocusChain(); !takesFocus(control) && next != window;
+         next = next->nextInFocusChain()) {
+        if (next->focusPolicy() & Qt::TabFocus)
+            control = next;
+    }
+    if (takesFocus(control))
+        control->setFocus(Qt::ActiveWindowFocusReason);
+    window->activateWindow();
+    return answer;
+}
+
 } // namespace
 
 QtUserInterface::QtUserInterface(const ApplicationTitle& applicationTitle)
@@ -69,7 +113,7 @@ bool QtUserInterface::messageBox(const QString& text, MessageButtons buttons, Me
     QMessageBox box(boxIcon(icon), caption(title), displayText(text), standardButtons,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
-    const int answer = box.exec();
+    const int answer = execReturningFocus(box);
     return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
 }
 
@@ -85,7 +129,7 @@ QString QtUserInterface::showOpen(QObject* owner, const OpenFileRequest& request
         dialog.setNameFilters(filters);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execReturningFocus(dialog) != QDialog::Accepted)
         return {};
     const QString answer = packFileDialogAnswer(dialog.selectedFiles());
     checkFileDialogAnswerFits(answer, request.maxFileSize);
@@ -107,7 +151,7 @@ QString QtUserInterface::browseForFolder(QObject* owner, const QString& prompt,
     } else if (!startFolder.isEmpty()) {
         dialog.setDirectory(startFolder);
     }
-    if (dialog.exec() != QDialog::Accepted)
+    if (execReturningFocus(dialog) != QDialog::Accepted)
         return {};
     const QString chosen = dialog.selectedFiles().value(0);
     return chosen.isEmpty() ? QString() : QDir::cleanPath(chosen);
@@ -121,7 +165,7 @@ QString QtUserInterface::inputBox(QObject* owner, const QString& prompt, const Q
     dialog.setWindowTitle(caption(title));
     dialog.setLabelText(displayText(prompt));
     dialog.setTextValue(defaultText);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execReturningFocus(dialog) != QDialog::Accepted)
         return {};
     return dialog.textValue();
 }

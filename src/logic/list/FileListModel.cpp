@@ -196,7 +196,20 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return textOf(m_rows.at(index.row()));
+    if (role == Qt::AccessibleTextRole)
+        return spokenRow(textOf(m_rows.at(index.row())));
     return {};
+}
+
+// Heard, a path's slashes come first and the name last: the name leads,
+// its folder follows.
+QString FileListModel::spokenRow(const QString& text)
+{
+    const qsizetype slash = text.lastIndexOf(u'/');
+    if (slash < 0 || slash == text.size() - 1)
+        return text;
+    const QString folder = slash == 0 ? QStringLiteral("/") : text.left(slash);
+    return text.mid(slash + 1) + QStringLiteral(", in ") + folder;
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -46,6 +46,9 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // A row as a screen reader says it (Qt::AccessibleTextRole).
+    static QString spokenRow(const QString& text);
+
 private:
     // Where a row's text lies in the store. A list holds many thousands of
     // paths, so their characters sit in one buffer instead of one string
