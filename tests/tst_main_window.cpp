@@ -515,19 +515,23 @@ void TestMainWindow::emptyListShowsItsFocus()
 void TestMainWindow::framePosition_data()
 {
     // A desktop's screen in device pixels and its scale; the window's frame
-    // (the fixed window, a title bar and borders) and where it goes.
+    // (the designed window, a title bar and borders) and where it goes; the
+    // scale the window is shrunk by to fit.
     QTest::addColumn<QRect>("screen");
     QTest::addColumn<int>("scale");
     QTest::addColumn<QMargins>("panels");
     QTest::addColumn<QPoint>("expected");
+    QTest::addColumn<qreal>("fit");
     QTest::newRow("1920x1080, fits: centred")
-        << QRect(0, 0, 1920, 1080) << 1 << QMargins(0, 0, 0, 40) << QPoint(691, 278);
+        << QRect(0, 0, 1920, 1080) << 1 << QMargins(0, 0, 0, 40) << QPoint(691, 278) << 1.0;
     QTest::newRow("1366x768 at 192 dpi: the title bar below the top panel")
-        << QRect(0, 0, 1366, 768) << 2 << QMargins(0, 32, 0, 0) << QPoint(72, 16);
+        << QRect(0, 0, 1366, 768) << 2 << QMargins(0, 32, 0, 0) << QPoint(72, 16) << 0.73;
     QTest::newRow("800x600 at 2x: too small both ways, at the corner")
-        << QRect(0, 0, 800, 600) << 2 << QMargins(0, 0, 0, 0) << QPoint(0, 0);
+        << QRect(0, 0, 800, 600) << 2 << QMargins(0, 0, 0, 0) << QPoint(0, 0) << 0.58;
     QTest::newRow("left of the primary screen, a panel at the left")
-        << QRect(-1366, 0, 1366, 768) << 2 << QMargins(64, 32, 0, 0) << QPoint(-595, 16);
+        << QRect(-1366, 0, 1366, 768) << 2 << QMargins(64, 32, 0, 0) << QPoint(-595, 16) << 0.73;
+    QTest::newRow("640x480 at 2x: half size, no smaller")
+        << QRect(0, 0, 640, 480) << 2 << QMargins(0, 0, 0, 0) << QPoint(0, 0) << 0.5;
 }
 
 void TestMainWindow::framePosition()
@@ -538,10 +542,16 @@ void TestMainWindow::framePosition()
     QFETCH(QPoint, expected);
     const QRect available(screen.marginsRemoved(panels).topLeft() / scale,
                           screen.marginsRemoved(panels).size() / scale);
+    QFETCH(qreal, fit);
     const QSize frame = QSize(536, 446) + QSize(2, 37);
     const QPoint placed = velloran::framePosition(frame, available);
     QCOMPARE(placed, expected);
     QVERIFY(available.contains(placed));
+    QCOMPARE(velloran::layoutScale(QSize(536, 446), QSize(2, 37), available), fit);
+    // Shrunk, the whole frame is on the screen.
+    const QSize shrunk = QSize(qRound(536 * fit), qRound(446 * fit)) + QSize(2, 37);
+    if (fit > 0.5)
+        QVERIFY(available.contains(QRect(velloran::framePosition(shrunk, available), shrunk)));
 }
 
 // The group box frames are drawn without Fusion's own image loading; the
@@ -599,6 +609,8 @@ void TestMainWindow::focusStandsOutThreeToOne()
     window.fileList().append(QStringLiteral("/music/A track.ogg"));
     // The folder box takes the focus only while its option is chosen.
     control<QRadioButton>("Option1")->click();
+    // On an X display without a window manager nothing else activates it.
+    window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QWidget* widget = control<QWidget>(name.toLatin1().constData());
     // Unfocused, a row is as the focus leaves it: selected.
