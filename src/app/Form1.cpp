@@ -77,6 +77,7 @@ QPushButton* Form1::pushButton(QWidget* parent, const char* name, const QString&
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
+    button->setFont(designFont(kButtonPoints));
     place(button, twipsRect, kButtonPoints);
     return button;
 }
@@ -120,13 +121,18 @@ void Form1::layOut(qreal scale)
     m_layoutScale = scale;
     m_layoutApplied = true;
     setFixedSize(scaled(kDesignWidth), scaled(kDesignHeight));
-    setFont(designFont(kFormPoints * scale));
+    // A new font goes through every control below it: only where it changes.
+    const auto setFontOf = [scale](QWidget* control, qreal points) {
+        if (control->font().pointSizeF() != points * scale)
+            control->setFont(designFont(points * scale));
+    };
+    setFontOf(this, kFormPoints);
     for (const PlacedControl& placed : std::as_const(m_layout)) {
         placed.control->setGeometry(scaled(placed.twipsRect.x()), scaled(placed.twipsRect.y()),
                                     scaled(placed.twipsRect.width()),
                                     scaled(placed.twipsRect.height()));
         if (placed.points > 0)
-            placed.control->setFont(designFont(placed.points * scale));
+            setFontOf(placed.control, placed.points);
     }
     if (m_columnSized)
         ListView1->header()->resizeSection(0, scaled(kListColumnWidth));
@@ -153,6 +159,8 @@ void Form1::fitToScreen()
 void Form1::createControls()
 {
     setObjectName(QStringLiteral("Form1"));
+    // Before the controls, which take it from the window as they are made.
+    setFont(designFont(kFormPoints));
     // Dark text on white whatever the desktop's scheme: a dark scheme's light
     // text would vanish on the white window and frames.
     QPalette white = palette();
