@@ -1,5 +1,6 @@
 #include "app/FileListView.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QPainter>
 
@@ -41,9 +42,28 @@ void FileListView::focusInEvent(QFocusEvent* event)
     QModelIndex current = currentIndex();
     if (!current.isValid())
         current = model()->index(0, 0, rootIndex());
-    if (current.isValid())
-        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect |
-                                                       QItemSelectionModel::Rows);
+    if (!current.isValid())
+        return;
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
+    // Qt tells of the list's focus after this, which would hide the row's:
+    // the row's goes out once the list's has.
+    QMetaObject::invokeMethod(this, &FileListView::tellOfCurrentRow, Qt::QueuedConnection);
+}
+
+void FileListView::tellOfCurrentRow()
+{
+    if (!QAccessible::isActive() || !hasFocus() || !currentIndex().isValid())
+        return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface* row =
+        table ? table->cellAt(currentIndex().row(), currentIndex().column()) : nullptr;
+    if (!row)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(list->indexOfChild(row));
+    QAccessible::updateAccessibility(&event);
 }
 
 void FileListView::focusOutEvent(QFocusEvent* event)

@@ -20,6 +20,8 @@ protected:
 
 private:
     bool showsFocusFrame() const;
+    // The current row as the focus of assistive technology.
+    void tellOfCurrentRow();
 };
 
 } // namespace velloran

@@ -198,6 +198,9 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         return textOf(m_rows.at(index.row()));
     if (role == Qt::AccessibleTextRole)
         return spokenRow(textOf(m_rows.at(index.row())));
+    // Where the row stands, and so how long the list is, heard after it.
+    if (role == Qt::AccessibleDescriptionRole)
+        return QStringLiteral("%1 of %2").arg(index.row() + 1).arg(count());
     return {};
 }
 
