@@ -28,6 +28,8 @@ private Q_SLOTS:
     void listContainsItem();
     void textsKeepEveryCharacter_data();
     void textsKeepEveryCharacter();
+    void rowsAsAScreenReaderSaysThem_data();
+    void rowsAsAScreenReaderSaysThem();
 
     void columnAndHint();
     void removeSelectedRow_data();
@@ -474,4 +476,31 @@ void TestFileList::dragPointer()
 }
 
 QTEST_MAIN(TestFileList)
+void TestFileList::rowsAsAScreenReaderSaysThem_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("spoken");
+    QTest::newRow("a path: the name, then its folder") << "/home/ann/Music/Song 1.ogg"
+                                                       << "Song 1.ogg, in /home/ann/Music";
+    QTest::newRow("at the root") << "/a.ogg"
+                                 << "a.ogg, in /";
+    QTest::newRow("no folder") << "a.ogg"
+                               << "a.ogg";
+    QTest::newRow("a folder's own path") << "/home/ann/"
+                                         << "/home/ann/";
+}
+
+// Heard, a row's name comes first; its description says where it stands.
+void TestFileList::rowsAsAScreenReaderSaysThem()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, spoken);
+    FileListModel model;
+    model.appendRows({QStringLiteral("/x/first.ogg"), row, QStringLiteral("/x/last.ogg")});
+    const QModelIndex index = model.index(1);
+    QCOMPARE(model.data(index, Qt::AccessibleTextRole).toString(), spoken);
+    QCOMPARE(model.data(index, Qt::DisplayRole).toString(), row);
+    QCOMPARE(model.data(index, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("2 of 3"));
+}
+
 #include "tst_file_list.moc"
