@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -145,6 +146,14 @@ void Form1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         QMetaObject::invokeMethod(this, &Form1::fitToScreen, Qt::QueuedConnection);
+}
+
+// The window manager frames the window, or it goes to another screen.
+void Form1::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible())
+        fitToScreen();
 }
 
 void Form1::fitToScreen()
