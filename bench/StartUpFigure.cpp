@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 
 namespace {
-constexpr int kRuns = 15;
+// Starts are a few milliseconds long and a busy machine swings them: a
+// larger sample steadies the median.
+constexpr int kRuns = 31;
 
 struct Start
 {
@@ -61,7 +63,7 @@ void StartUpFigure(BenchReport& report)
     // the fonts cost an empty window's start more than half again.
     report.ratioTarget(QStringLiteral("time vs the window with one line of text"),
                        Measure::median(windowMs), Measure::median(textMs),
-                       BenchReport::Unit::Milliseconds, 1.5);
+                       BenchReport::Unit::Milliseconds, 1.3);
     report.ratioTarget(QStringLiteral("peak memory (VmHWM) vs the empty window"),
                        Measure::median(windowPeak), Measure::median(emptyPeak),
                        BenchReport::Unit::MiB, 1.3);
