@@ -67,10 +67,10 @@ bool takesFocus(const QWidget* control)
     return control && control->isVisible() && control->isEnabled();
 }
 
-// Runs a dialog and gives the keyboard back to where it was. The window
-// manager hands the focus back to the owner when a dialog closes, but not
-// always in time for Qt to hear of it (a screen reader's key grab in
-// between): the window then shows as active and no control takes a key.
+// Runs a dialog and gives the keyboard back to where it was. Left to the
+// window manager, the focus has been seen lost after a dialog closed while a
+// screen reader ran: no control took the next key. The window asks for it
+// back itself.
 int execReturningFocus(QDialog& dialog)
 {
     const QPointer<QWidget> window = returnWindow(dialog);
