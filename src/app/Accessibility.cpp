@@ -55,7 +55,7 @@ public:
 
     void doAction(const QString& name) override
     {
-        if (name != toggleAction() && name != pressAction()) {
+        if (name != toggleAction()) {
             QAccessibleWidget::doAction(name);
             return;
         }

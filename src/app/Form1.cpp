@@ -117,10 +117,9 @@ qreal Form1::fitScale() const
 
 void Form1::layOut(qreal scale)
 {
-    if (m_layoutApplied && scale == m_layoutScale)
+    if (scale == m_layoutScale)
         return;
     m_layoutScale = scale;
-    m_layoutApplied = true;
     setFixedSize(scaled(kDesignWidth), scaled(kDesignHeight));
     // A new font goes through every control below it: only where it changes.
     const auto setFontOf = [scale](QWidget* control, qreal points) {

@@ -143,8 +143,8 @@ private:
     velloran::Announcement* m_announcement = nullptr;
 
     QList<PlacedControl> m_layout;
-    qreal m_layoutScale = 1;
-    bool m_layoutApplied = false;
+    // 0 until the first layout.
+    qreal m_layoutScale = 0;
     bool m_columnSized = false;
 
     std::optional<QCursor> m_mouseIcon;

@@ -30,12 +30,15 @@ bool isFusion(const QStyle* style)
 }
 } // namespace
 
-ProgramStyle::ProgramStyle() : QProxyStyle(QStyleFactory::create(kFusion)) {}
+ProgramStyle::ProgramStyle()
+    : QProxyStyle(QStyleFactory::create(kFusion)), m_onFusion(isFusion(baseStyle()))
+{
+}
 
 void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                  QPainter* painter, const QWidget* widget) const
 {
-    if (!isFusion(baseStyle())) {
+    if (!m_onFusion) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
@@ -72,7 +75,7 @@ void ProgramStyle::drawControl(ControlElement element, const QStyleOption* optio
 {
     QProxyStyle::drawControl(element, option, painter, widget);
     // Fusion marks a focused button by its outline's colour alone.
-    if (element == CE_PushButtonBevel && isFusion(baseStyle()) && (option->state & State_HasFocus))
+    if (element == CE_PushButtonBevel && m_onFusion && (option->state & State_HasFocus))
         drawFocus(subElementRect(SE_PushButtonFocusRect, option, widget),
                   option->palette.color(QPalette::Button), painter);
 }

@@ -33,6 +33,8 @@ private:
     void drawGroupBoxFrame(const QStyleOption* option, QPainter* painter,
                            const QWidget* widget) const;
 
+    // Every element is drawn through here: the base is looked at once.
+    const bool m_onFusion;
     mutable QPixmap m_frame;
 };
 
